@@ -1,0 +1,26 @@
+#pragma once
+// Where the tool keeps its files on the workstation.
+
+#include <filesystem>
+
+namespace zarvo {
+
+// <home>/ZarvoPerformanceData, created (one level) when it does not exist.
+// Throws when it cannot be created.
+std::filesystem::path get_user_dir();
+
+// <home>/.tempcsv; creates nothing.
+std::filesystem::path get_temp_csv_dir();
+
+// <home>/.tempcsv/Performance: the pulled copies of the performance logs.
+std::filesystem::path get_log_store_dir();
+
+// Removes the log store with everything in it. A failure is logged (after the
+// "File" notice for a permission error) and never passed on.
+void delete_csv_files();
+
+// Creates `dir` one level deep (its parent must exist); nothing when it exists.
+// Throws the error kind that fits the failure.
+void create_directory_one_level(const std::filesystem::path& dir);
+
+}  // namespace zarvo

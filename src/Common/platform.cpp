@@ -1,0 +1,146 @@
+#include "Common/platform.h"
+
+#include <QLocale>
+#include <QStandardPaths>
+
+#include <cstdio>
+#include <cstdlib>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+#if defined(__APPLE__)
+#include <mach-o/dyld.h>
+#endif
+#endif
+
+namespace zarvo {
+
+std::string get_os_name()
+{
+#if defined(_WIN32)
+    return "Windows";
+#else
+    utsname info{};
+    if (uname(&info) != 0)
+        return {};
+    return info.sysname;
+#endif
+}
+
+bool is_windows()
+{
+    return get_os_name() == "Windows";
+}
+
+std::filesystem::path home_dir()
+{
+#if defined(_WIN32)
+    if (const wchar_t* profile = _wgetenv(L"USERPROFILE"); profile && *profile)
+        return std::filesystem::path(profile);
+#else
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home);
+#endif
+    return path_from_utf8(QStandardPaths::writableLocation(QStandardPaths::HomeLocation).toStdString());
+}
+
+std::optional<std::string> default_locale_code()
+{
+    std::string code;
+#if defined(_WIN32) || defined(__APPLE__)
+    // GUI programs on these systems get no locale variables; ask the system.
+    code = QLocale::system().name().toStdString();
+#else
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        if (const char* value = std::getenv(name); value && *value) {
+            code = value;
+            break;
+        }
+    }
+#endif
+    code = code.substr(0, code.find_first_of(".@"));
+    if (code.empty() || code == "C" || code == "POSIX")
+        return std::nullopt;
+    return code;
+}
+
+std::filesystem::path executable_dir()
+{
+#if defined(_WIN32)
+    std::wstring buffer(32768, L'\0');
+    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    buffer.resize(length);
+    return std::filesystem::path(buffer).parent_path();
+#elif defined(__APPLE__)
+    uint32_t size = 0;
+    _NSGetExecutablePath(nullptr, &size);
+    std::string buffer(size, '\0');
+    _NSGetExecutablePath(buffer.data(), &size);
+    return std::filesystem::weakly_canonical(buffer.c_str()).parent_path();
+#else
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path();
+#endif
+}
+
+const char* platform_line_end()
+{
+#if defined(_WIN32)
+    return "\r\n";
+#else
+    return "\n";
+#endif
+}
+
+std::vector<std::string> capture_call_stack(int skip)
+{
+    std::vector<std::string> frames;
+#if defined(_WIN32)
+    void* addresses[64];
+    const USHORT count = CaptureStackBackTrace(static_cast<DWORD>(skip + 1), 64, addresses, nullptr);
+    for (USHORT i = 0; i < count; ++i) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%p", addresses[i]);
+        frames.emplace_back(text);
+    }
+#else
+    void* addresses[64];
+    const int count = backtrace(addresses, 64);
+    for (int i = skip + 1; i < count; ++i) {
+        Dl_info info{};
+        std::string frame;
+        if (dladdr(addresses[i], &info) && info.dli_sname) {
+            int status = 0;
+            char* demangled = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
+            frame = status == 0 && demangled ? demangled : info.dli_sname;
+            std::free(demangled);
+        } else {
+            char text[32];
+            std::snprintf(text, sizeof text, "%p", addresses[i]);
+            frame = text;
+            if (info.dli_fname)
+                frame += std::string(" in ") + std::filesystem::path(info.dli_fname).filename().string();
+        }
+        frames.push_back(std::move(frame));
+    }
+#endif
+    return frames;
+}
+
+std::string path_to_utf8(const std::filesystem::path& path)
+{
+    const auto text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+std::filesystem::path path_from_utf8(const std::string& text)
+{
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+}  // namespace zarvo

@@ -1,0 +1,42 @@
+#pragma once
+// The few facts that differ between Windows, macOS and Linux. Every #ifdef on
+// the platform lives in platform.cpp; the rest of the system asks is_windows().
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zarvo {
+
+// The operating system's name as the platform reports it: "Windows",
+// "Darwin", "Linux", ...
+std::string get_os_name();
+
+// True exactly when get_os_name() is "Windows".
+bool is_windows();
+
+// The user's home directory: the user profile on Windows, $HOME elsewhere.
+std::filesystem::path home_dir();
+
+// The user's default locale as language and territory ("zh_CN"), without an
+// encoding suffix; nothing when no locale is set.
+std::optional<std::string> default_locale_code();
+
+// The directory that really holds the running executable, as the platform
+// reports it (not derived from argv[0]).
+std::filesystem::path executable_dir();
+
+// The line end of text files on this platform.
+const char* platform_line_end();
+
+// The current call stack, innermost frame first, as readable as the platform
+// can make it. `skip` drops that many innermost frames.
+std::vector<std::string> capture_call_stack(int skip = 0);
+
+// Paths are kept as std::filesystem::path; these convert to and from UTF-8
+// text without going through the narrow code page on Windows.
+std::string path_to_utf8(const std::filesystem::path& path);
+std::filesystem::path path_from_utf8(const std::string& text);
+
+}  // namespace zarvo

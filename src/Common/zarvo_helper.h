@@ -1,0 +1,26 @@
+#pragma once
+// The core services: every other unit starts from here.
+
+#include "Common/error_log.h"
+#include "Common/errors.h"
+#include "Common/messages.h"
+#include "Common/notice.h"
+#include "Common/paths.h"
+#include "Common/platform.h"
+#include "Common/zarvo_device.h"
+
+namespace zarvo {
+
+// File name of the companion app's installation package.
+inline constexpr const char* zarvo_performance_tools_apk = "Zarvo_Performance_Tool_v1.2.0.apk";
+
+// The process-wide device record.
+ZarvoDevice& get_device();
+
+// Start-up of the core services, once per process before any other work: the
+// device record, the user data directory, the error log (opened for
+// appending) and the translator for the user's language. Throws when the user
+// data directory cannot be created or the error log cannot be opened.
+void start_core_services();
+
+}  // namespace zarvo

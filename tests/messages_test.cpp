@@ -1,0 +1,96 @@
+#include "Common/messages.h"
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+namespace zarvo {
+namespace {
+
+struct TranslationCase {
+    const char* name;
+    const char* lang;
+    const char* msg;
+    const char* expected;  // without the added line feed
+    friend void PrintTo(const TranslationCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class Translation : public testing::TestWithParam<TranslationCase> {};
+
+TEST_P(Translation, AddsOneLineFeed)
+{
+    const auto& c = GetParam();
+    EXPECT_EQ(ZarvoHelper(c.lang).help_get_util_help(c.msg), std::string(c.expected) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Catalogue, Translation,
+    testing::Values(
+        TranslationCase{"ChineseKey", "zh_CN", "adb disconnected.", "adb 未连接到设备"},
+        TranslationCase{"EnglishKey", "en_US", "adb disconnected.", "adb disconnected."},
+        TranslationCase{"ChineseNotAKey", "zh_CN", "no such key", "no such key"},
+        TranslationCase{"EnglishNotAKey", "en_US", "no such key", "no such key"},
+        TranslationCase{"FullWidthComma", "zh_CN", "Zarvo Device not found，please connect with usb",
+                        "未连接到Zarvo设备，请使用usb线连接设备。"},
+        TranslationCase{"AsciiCommaTwin", "zh_CN", "Zarvo Device not found,please connect with usb",
+                        "Zarvo Device not found,please connect with usb"},
+        TranslationCase{"CaseMatters", "zh_CN", "ADB disconnected.", "ADB disconnected."},
+        TranslationCase{"CsvNotice", "zh_CN", "please close csv file and try again.", "请关闭csv文件再试。"},
+        TranslationCase{"OtherChineseIsEnglish", "zh_TW", "adb disconnected.", "adb disconnected."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Catalogue, HasTheSevenEntries)
+{
+    const ZarvoHelper helper("zh_CN");
+    EXPECT_TRUE(helper.isChinese);
+    EXPECT_FALSE(ZarvoHelper("en_US").isChinese);
+    EXPECT_EQ(helper.zh_msg.size(), 7u);
+}
+
+struct LocaleCase {
+    const char* name;
+    std::optional<std::string> lc_all;
+    std::optional<std::string> lang;
+    const char* expected;
+    friend void PrintTo(const LocaleCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class Language : public testing::TestWithParam<LocaleCase> {};
+
+TEST_P(Language, ComesFromTheDefaultLocale)
+{
+    const auto& c = GetParam();
+    test::set_env("LC_ALL", c.lc_all);
+    test::set_env("LC_CTYPE", std::nullopt);
+    test::set_env("LANG", c.lang);
+    EXPECT_EQ(get_os_language(), c.expected);
+}
+
+#if !defined(_WIN32) && !defined(__APPLE__)
+INSTANTIATE_TEST_SUITE_P(
+    Locales, Language,
+    testing::Values(LocaleCase{"ChinaChinese", std::nullopt, "zh_CN", "zh_CN"},
+                    LocaleCase{"WithEncoding", std::nullopt, "zh_CN.UTF-8", "zh_CN"},
+                    LocaleCase{"WithModifier", "zh_CN.GB18030@stroke", std::nullopt, "zh_CN"},
+                    LocaleCase{"TaiwanChinese", std::nullopt, "zh_TW.UTF-8", "en_US"},
+                    LocaleCase{"English", std::nullopt, "en_US.UTF-8", "en_US"},
+                    LocaleCase{"LcAllWins", "en_GB.UTF-8", "zh_CN.UTF-8", "en_US"},
+                    LocaleCase{"NoLocale", std::nullopt, std::nullopt, "en_US"},
+                    LocaleCase{"PosixLocale", "C", std::nullopt, "en_US"}),
+    [](const auto& info) { return std::string(info.param.name); });
+#endif
+
+TEST(Translator, EnglishBeforeStartUp)
+{
+    EXPECT_EQ(_("adb disconnected."), "adb disconnected.\n");
+}
+
+TEST(Translator, UsesTheInstalledCatalogue)
+{
+    install_translator("zh_CN");
+    EXPECT_EQ(_("adb disconnected."), "adb 未连接到设备\n");
+    install_translator("en_US");
+    EXPECT_EQ(_("adb disconnected."), "adb disconnected.\n");
+}
+
+}  // namespace
+}  // namespace zarvo

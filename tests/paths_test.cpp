@@ -1,0 +1,84 @@
+#include "Common/zarvo_helper.h"
+#include "support/recorders.h"
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+namespace zarvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Paths : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::set_env("LC_ALL", "en_US.UTF-8");
+        start_core_services();
+    }
+    fs::path store() const { return home.path() / ".tempcsv" / "Performance"; }
+    test::TempHome home;
+    test::NoticeRecorder notices;
+};
+
+TEST_F(Paths, LocationsHangOffTheHomeDirectory)
+{
+    EXPECT_EQ(get_user_dir(), home.path() / "ZarvoPerformanceData");
+    EXPECT_EQ(get_temp_csv_dir(), home.path() / ".tempcsv");
+    EXPECT_FALSE(fs::exists(get_temp_csv_dir()));  // asking creates nothing
+}
+
+TEST_F(Paths, UserDirIsCreatedAgainWhenRemoved)
+{
+    fs::remove_all(home.path() / "ZarvoPerformanceData");
+    EXPECT_TRUE(fs::is_directory(get_user_dir()));
+}
+
+TEST_F(Paths, UserDirIsNeverCreatedWithParents)
+{
+    const test::TempHome missing;
+    fs::remove_all(missing.path());
+    EXPECT_THROW(get_user_dir(), FileNotFoundError);
+    EXPECT_FALSE(fs::exists(missing.path()));
+}
+
+TEST_F(Paths, DeleteWithoutStoreDoesNothing)
+{
+    fs::create_directory(get_temp_csv_dir());
+    delete_csv_files();
+    EXPECT_TRUE(fs::is_directory(get_temp_csv_dir()));
+    EXPECT_EQ(home.error_log_text(), "");
+    EXPECT_TRUE(notices.notices().empty());
+}
+
+TEST_F(Paths, DeleteRemovesTheStoreAndKeepsItsParent)
+{
+    fs::create_directories(store() / "sub");
+    test::write_file(store() / "run-alpha-performance-1.csv", "h\n1\n");
+    test::write_file(store() / "sub" / "x.csv", "h\n");
+    delete_csv_files();
+    EXPECT_FALSE(fs::exists(store()));
+    EXPECT_TRUE(fs::is_directory(get_temp_csv_dir()));
+    EXPECT_EQ(home.error_log_text(), "");
+}
+
+TEST_F(Paths, PermissionErrorShowsTheFileNoticeAndStops)
+{
+    const auto locked = store() / "locked";
+    fs::create_directories(locked);
+    test::write_file(locked / "held-alpha-performance.csv", "h\n");
+    if (!test::make_unremovable(locked))
+        GTEST_SKIP() << "this file system cannot make a file unremovable";
+    delete_csv_files();
+    test::undo_unremovable(locked);
+
+    EXPECT_EQ(notices.notices(),
+              (std::vector<test::Notice>{{"File", "please close csv file and try again.\n"}}));
+    EXPECT_TRUE(fs::exists(locked / "held-alpha-performance.csv"));
+    const auto log = home.error_log_text();
+    EXPECT_NE(log.find("ERROR "), std::string::npos);
+    EXPECT_NE(log.find("PermissionError: cannot remove the log store"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace zarvo
