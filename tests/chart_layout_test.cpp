@@ -112,6 +112,8 @@ struct FloorCase {
     double y_step;
     int y_ticks;
     double marker_top;
+    const char* top_label;
+    const char* multiplier;
 };
 
 void PrintTo(const FloorCase& c, std::ostream* out)
@@ -129,6 +131,9 @@ TEST_P(AxisFloors, ZeroSamplesGiveTheFloorValues)
     const ChartDescription& chart = chart_of(*figure, c.chart);
     EXPECT_EQ(chart.axis_maximum, c.axis_maximum);
     EXPECT_EQ(chart.y_ticks.positions, every(0, c.y_step, c.y_ticks));
+    EXPECT_EQ(chart.y_ticks.labels.front(), std::string(c.multiplier).empty() ? "0" : "0.0");
+    EXPECT_EQ(chart.y_ticks.labels.back(), c.top_label);
+    EXPECT_EQ(chart.y_ticks.multiplier, c.multiplier);
     ASSERT_TRUE(chart.marker);
     EXPECT_EQ(*chart.marker, (MarkerSegment{10, c.marker_top}));
     // The axis reaches from 0 (the data and the marker foot) to the top tick.
@@ -144,11 +149,11 @@ std::string floor_case_name(const testing::TestParamInfo<FloorCase>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, AxisFloors,
-                         testing::Values(FloorCase{Chart::fps, 120, 12, 10, 96},
-                                         FloorCase{Chart::memory, 6000, 600, 10, 4800},
-                                         FloorCase{Chart::utilization, 105, 10, 11, 85},
-                                         FloorCase{Chart::temperature, 150, 15, 10, 120},
-                                         FloorCase{Chart::renderer_times, 50, 5, 10, 40}),
+                         testing::Values(FloorCase{Chart::fps, 120, 12, 10, 96, "108", ""},
+                                         FloorCase{Chart::memory, 6000, 600, 10, 4800, "5.4", "\u00D710\u00B3"},
+                                         FloorCase{Chart::utilization, 105, 10, 11, 85, "100", ""},
+                                         FloorCase{Chart::temperature, 150, 15, 10, 120, "135", ""},
+                                         FloorCase{Chart::renderer_times, 50, 5, 10, 40, "45", ""}),
                          floor_case_name);
 
 TEST(AxisMaximum, FollowsTheGreatestValueAboveTheFloor)
