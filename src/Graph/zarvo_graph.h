@@ -1,0 +1,62 @@
+#pragma once
+// The chart panel: draws the five performance charts of a 120-sample window
+// into the figure of the chart canvas.
+
+#include "Data/zarvo_data.h"
+#include "Graph/chart_canvas.h"
+#include "Graph/chart_layout.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <vector>
+
+class QCustomPlot;
+
+namespace zarvo {
+
+class ZarvoGraph {
+public:
+    // Draws nothing; the window has set the figure up with setup_figure.
+    explicit ZarvoGraph(QCustomPlot* canvas);
+
+    // One drawing pass: the window of `csv_datas` chosen by `time_period`
+    // (0 oldest, 1 newest), marked at the first index in `line` if any. An
+    // empty list clears the figure and keeps every field. Never throws: a
+    // failure is logged and ends the pass. The caller repaints the canvas.
+    void update(const std::vector<ZarvoData>& csv_datas, const std::vector<std::int64_t>& line,
+                double time_period);
+
+    static double get_max_value(const std::vector<double>& data);
+
+    // Each draws its chart from the current series, window and marker.
+    void update_fps();
+    void update_memory();
+    void update_utilization();
+    void update_temperature();
+    void update_renderer_times();
+
+    QCustomPlot* canvas;
+    int legend_font_size = default_legend_font_size;
+    int step_x = static_cast<int>(default_step_x);
+    std::int64_t begin_x = 0;
+    std::int64_t end_x = window_samples;
+    std::vector<std::int64_t> line;
+
+    // The window's samples only; what lies outside the window is never held.
+    std::vector<double> fps_data;
+    std::vector<double> used_memory_data;
+    std::vector<double> available_memory_data;
+    std::vector<double> cpu_utilization_data;
+    std::vector<double> gpu_utilization_data;
+    std::vector<double> cpu_temperature_data;
+    std::vector<double> gpu_temperature_date;
+    std::vector<double> frame_times_data;
+    std::vector<double> system_renderer_times_data;
+    std::vector<double> cpu_renderer_times_data;
+
+private:
+    void draw(Chart chart, std::initializer_list<std::span<const double>> series);
+};
+
+}  // namespace zarvo
