@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <sstream>
 
 #if !defined(_WIN32)
@@ -61,6 +62,34 @@ std::string TempHome::error_log_text() const
     if (!std::filesystem::exists(error_log(), code))
         return {};
     return read_file(error_log());
+}
+
+std::vector<std::string> TempHome::error_log_messages() const
+{
+    std::string log;
+    for (const char c : error_log_text()) {
+        if (c == '\r')
+            continue;  // Windows line ends
+        log += c;
+    }
+    static const std::regex header(
+        R"((^|\n)[A-Z][a-z]{2}, \d{2} [A-Z][a-z]{2} \d{4} \d{2}:\d{2}:\d{2} \[line:\d+\] ERROR )"
+        R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}:)");
+    std::vector<std::string> messages;
+    std::size_t message_start = std::string::npos;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), header); it != std::sregex_iterator(); ++it) {
+        const auto at = static_cast<std::size_t>(it->position());
+        if (message_start != std::string::npos)
+            messages.push_back(log.substr(message_start, at - message_start));
+        message_start = at + static_cast<std::size_t>(it->length());
+    }
+    if (message_start != std::string::npos) {
+        std::string last = log.substr(message_start);
+        if (!last.empty() && last.back() == '\n')
+            last.pop_back();
+        messages.push_back(std::move(last));
+    }
+    return messages;
 }
 
 std::string read_file(const std::filesystem::path& file)

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zarvo::test {
 
@@ -19,6 +20,9 @@ public:
     std::filesystem::path error_log() const;
     // The error log's content, "" when it does not exist.
     std::string error_log_text() const;
+    // The message of each error log record, in order: what the record holds
+    // after its two time stamps, without the record's own line end.
+    std::vector<std::string> error_log_messages() const;
 
 private:
     std::filesystem::path path_;

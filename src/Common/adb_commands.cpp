@@ -1,0 +1,62 @@
+#include "Common/adb_commands.h"
+
+namespace zarvo::adb_commands {
+
+namespace {
+Command shell(const std::string& adb, std::string text)
+{
+    return {adb, "shell", std::move(text)};
+}
+}  // namespace
+
+Command list_packages(const std::string& adb)
+{
+    return shell(adb, "pm list packages");
+}
+
+Command get_model(const std::string& adb)
+{
+    return shell(adb, "getprop ro.product.model");
+}
+
+Command get_serial_number(const std::string& adb)
+{
+    return shell(adb, "getprop sys.nv.serialno");
+}
+
+Command get_system_version(const std::string& adb)
+{
+    return shell(adb, "getprop ro.build.custom.internal.id");
+}
+
+Command record_csv_on(const std::string& adb)
+{
+    return shell(adb, "setprop persist.sys.metricstool.recordCSV true");
+}
+
+Command install(const std::string& adb, const std::string& apk_path)
+{
+    return {adb, "install", apk_path};
+}
+
+Command list_metrics_services(const std::string& adb)
+{
+    return shell(adb, std::string("dumpsys activity services | grep \"") + service_package + "\"");
+}
+
+Command start_metrics_service(const std::string& adb)
+{
+    return shell(adb, std::string("am startservice -n ") + service_package + "/" + service_class);
+}
+
+Command pull_performance_logs(const std::string& adb, const std::string& destination)
+{
+    return {adb, "pull", performance_folder, destination};
+}
+
+Command list_running_activities(const std::string& adb)
+{
+    return shell(adb, "dumpsys activity activities | grep Run");
+}
+
+}  // namespace zarvo::adb_commands

@@ -1,0 +1,32 @@
+#pragma once
+// Every adb argument vector the tool issues, built in one place, and the
+// names on the headset that the check sequence relies on.
+
+#include <string>
+#include <vector>
+
+namespace zarvo::adb_commands {
+
+using Command = std::vector<std::string>;
+
+// Packages and components on the headset.
+inline constexpr const char* home_package = "com.zarvo.vraio.home";
+inline constexpr const char* companion_package = "com.zarvo.vraio.metricstool";
+inline constexpr const char* service_package = "com.zarvo.vraio.metricstool.server";
+inline constexpr const char* service_class = "com.zarvo.vraio.metricstool.service.MetricsToolService";
+inline constexpr const char* performance_folder = "/sdcard/Performance";
+
+// Each text after "shell" is one argument: adb hands it whole to the
+// headset's shell, so the pipes and greps run there.
+Command list_packages(const std::string& adb);
+Command get_model(const std::string& adb);
+Command get_serial_number(const std::string& adb);
+Command get_system_version(const std::string& adb);
+Command record_csv_on(const std::string& adb);
+Command install(const std::string& adb, const std::string& apk_path);
+Command list_metrics_services(const std::string& adb);
+Command start_metrics_service(const std::string& adb);
+Command pull_performance_logs(const std::string& adb, const std::string& destination);
+Command list_running_activities(const std::string& adb);
+
+}  // namespace zarvo::adb_commands

@@ -1,0 +1,211 @@
+#include "Common/adb_manager.h"
+
+#include "Common/adb_commands.h"
+#include "Common/child_process.h"
+#include "Common/zarvo_helper.h"
+
+#include <utility>
+
+namespace zarvo {
+namespace {
+
+using Status = ZARVO_DEVICE_STATUS;
+
+constexpr const char* device_not_found_text = "Zarvo Device not found，please connect with usb";
+constexpr const char* adb_not_found_text = "adb not found, please add adb to environment variables.";
+constexpr const char* apk_not_found_text = "Please install Zarvo_Performance_Tool apk to Zarvo Device.";
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+std::string without_every(std::string text, const std::string& part)
+{
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at))
+        text.erase(at, part.size());
+    return text;
+}
+
+DeliveredTools delivered_tools()
+{
+    // The executable's directory as the system reports it, not as argv[0]
+    // spells it: started through the search path or a link, argv[0] names
+    // the wrong place. The working directory matters only on Windows.
+    const bool windows = is_windows();
+    return locate_delivered_tools(windows, windows ? std::filesystem::current_path() : std::filesystem::path(),
+                                  executable_dir());
+}
+
+}  // namespace
+
+DeliveredTools locate_delivered_tools(bool windows, const std::filesystem::path& working_dir,
+                                      const std::filesystem::path& executable_dir)
+{
+    if (windows) {
+        const auto tools = working_dir / "zarvo_tools";
+        const auto adb_file = tools / "adb.exe";
+        std::error_code ignored;
+        return {std::filesystem::exists(adb_file, ignored) ? path_to_utf8(adb_file) : "adb",
+                tools / zarvo_performance_tools_apk};
+    }
+    return {path_to_utf8(executable_dir / "adb"), executable_dir / zarvo_performance_tools_apk};
+}
+
+ADBManager::ADBManager() : ADBManager(delivered_tools()) {}
+
+ADBManager::ADBManager(DeliveredTools tools) : ADBManager(std::move(tools.adb), std::move(tools.apk_path)) {}
+
+ADBManager::ADBManager(std::string adb_program, std::filesystem::path apk_file)
+    : adb(std::move(adb_program)),
+      apk_path(std::move(apk_file)),
+      command_get_run_packages(adb_commands::list_running_activities(adb))
+{
+}
+
+std::string ADBManager::execute_cmd_command(const std::vector<std::string>& command)
+{
+    const ChildRun run = run_child(command);
+    const std::string program = command.front();
+    switch (run.outcome) {
+    case ChildRun::Outcome::Finished:
+        break;
+    case ChildRun::Outcome::ProgramNotFound:
+        throw FileNotFoundError("cannot start " + program + ": no such program file (" + run.message + ")");
+    case ChildRun::Outcome::NotPermitted:
+        throw PermissionError("cannot start " + program + ": the file may not be run (" + run.message + ")");
+    case ChildRun::Outcome::StartFailed:
+        throw OSError("cannot start " + program + ": " + run.message);
+    }
+    try {
+        return child_output_text(run.output);
+    } catch (const ValueError& error) {
+        std::string shown;
+        for (const auto& argument : command)
+            shown += (shown.empty() ? "" : " ") + argument;
+        throw ValueError(shown + ": " + error.what());
+    }
+}
+
+void ADBManager::get_device_status()
+{
+    if (!isconnected)
+        return;
+    try {
+        ZarvoDevice& device = get_device();
+        device.device_name.set(execute_cmd_command(adb_commands::get_model(adb)));
+        device.device_serial_number.set(execute_cmd_command(adb_commands::get_serial_number(adb)));
+        device.device_system_version.set(execute_cmd_command(adb_commands::get_system_version(adb)));
+        execute_cmd_command(adb_commands::record_csv_on(adb));
+    } catch (...) {
+        set_log_text(error_report(std::current_exception()));
+    }
+}
+
+void ADBManager::set_device_status(ZARVO_DEVICE_STATUS status)
+{
+    auto& current = get_device().device_connect_status;
+    if (current.load() != Status::Connected) {
+        current = status;
+        return;
+    }
+    if (status != Status::Disconnected)
+        return;
+    // The first loss in a run was already told by the check sequence.
+    if (is_show_not_found_device) {
+        set_log_text(_(device_not_found_text));
+        delete_csv_files();
+        show_notice("ADB", _(device_not_found_text));
+    }
+    current = Status::Disconnected;
+}
+
+std::string ADBManager::check_and_run(const std::vector<std::string>& command)
+{
+    const std::string packages = execute_cmd_command(adb_commands::list_packages(adb));
+    if (!contains(packages, adb_commands::home_package)) {
+        isconnected = false;
+        set_device_status(Status::Disconnected);
+        if (!is_show_not_found_device.exchange(true)) {
+            set_log_text(packages);
+            set_log_text(_(device_not_found_text));
+            show_notice("ADB", _(device_not_found_text));
+        }
+        return {};
+    }
+
+    isconnected = true;
+    get_device_status();
+
+    // The service's own package name contains the companion app's name.
+    if (!contains(without_every(packages, adb_commands::service_package), adb_commands::companion_package)) {
+        std::error_code ignored;
+        if (std::filesystem::exists(apk_path, ignored)) {
+            execute_cmd_command(adb_commands::install(adb, path_to_utf8(apk_path)));
+        } else if (!is_show_not_found_apk.exchange(true)) {
+            set_log_text(_(apk_not_found_text));
+            show_notice("APK", _(apk_not_found_text));
+        }
+    }
+
+    if (!contains(execute_cmd_command(adb_commands::list_metrics_services(adb)), adb_commands::service_class))
+        execute_cmd_command(adb_commands::start_metrics_service(adb));
+
+    set_device_status(Status::Connected);
+    return execute_cmd_command(command);
+}
+
+void ADBManager::handle_failure(std::exception_ptr failure) noexcept
+{
+    try {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const FileNotFoundError&) {
+            set_device_status(Status::Disconnected);
+            if (!is_show_not_found_adb.exchange(true)) {
+                set_log_text(_(adb_not_found_text));
+                show_notice("ADB", _(adb_not_found_text));
+            }
+        } catch (...) {
+        }
+        set_log_text(error_report(failure));
+    } catch (...) {
+        // Telling about the failure failed too; the log is the last resort.
+        try {
+            set_log_text(error_report(std::current_exception()));
+        } catch (...) {
+        }
+    }
+}
+
+std::string ADBManager::execute_command(const std::vector<std::string>& command)
+{
+    try {
+        return check_and_run(command);
+    } catch (...) {
+        handle_failure(std::current_exception());
+    }
+    return "FileNotFoundError";
+}
+
+void ADBManager::get_csv(const std::filesystem::path& path)
+{
+    std::error_code ignored;
+    if (!std::filesystem::exists(path, ignored))
+        create_directory_one_level(path);
+    execute_command(adb_commands::pull_performance_logs(adb, path_to_utf8(path)));
+}
+
+void ADBManager::export_csv(const std::filesystem::path& save_path)
+{
+    execute_command(adb_commands::pull_performance_logs(adb, path_to_utf8(save_path)));
+}
+
+std::string ADBManager::get_package_names()
+{
+    if (!isconnected)
+        return {};
+    return execute_command(command_get_run_packages);
+}
+
+}  // namespace zarvo

@@ -1,0 +1,71 @@
+#pragma once
+// The only link to the headset: every exchange runs adb as a child process,
+// behind a check sequence that keeps the headset ready for measuring.
+
+#include "Common/zarvo_device.h"
+
+#include <atomic>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace zarvo {
+
+// Where the program finds adb and the companion app's package file.
+struct DeliveredTools {
+    std::string adb;  // a full path, or the bare name "adb" for the search path
+    std::filesystem::path apk_path;
+};
+
+// On Windows "zarvo_tools" under the working directory (adb from the search
+// path when "adb.exe" is not there); elsewhere the executable's directory.
+DeliveredTools locate_delivered_tools(bool windows, const std::filesystem::path& working_dir,
+                                      const std::filesystem::path& executable_dir);
+
+class ADBManager {
+public:
+    // Locates adb and the package file by the platform's rules; runs nothing.
+    ADBManager();
+    ADBManager(std::string adb, std::filesystem::path apk_path);
+    ADBManager(const ADBManager&) = delete;
+    ADBManager& operator=(const ADBManager&) = delete;
+
+    // Pulls the headset's performance logs into `path` (created one level deep
+    // when missing; a failure to create it is passed on), where they land as
+    // the sub-folder "Performance".
+    void get_csv(const std::filesystem::path& path);
+    // Same into an existing folder, for the export.
+    void export_csv(const std::filesystem::path& save_path);
+    // The headset's running-activities lines; "" without a child while the
+    // last check found no headset.
+    std::string get_package_names();
+
+    // Moves the device record's status; the loss of a connected headset after
+    // the first one also logs, removes the log store and raises a notice.
+    void set_device_status(ZARVO_DEVICE_STATUS status);
+    // Reads the headset's identity into the device record; failures are logged.
+    void get_device_status();
+
+    // Runs one child and returns its trimmed standard output. Throws
+    // FileNotFoundError, PermissionError, OSError or ValueError (not UTF-8).
+    std::string execute_cmd_command(const std::vector<std::string>& command);
+    // The check sequence, then `command`: its output, "" when no headset is
+    // attached, "FileNotFoundError" after any failure. Never throws.
+    std::string execute_command(const std::vector<std::string>& command);
+
+    std::atomic<bool> isconnected{false};
+    std::atomic<bool> is_show_not_found_device{false};
+    std::atomic<bool> is_show_not_found_adb{false};
+    std::atomic<bool> is_show_not_found_apk{false};
+    const std::string adb;
+    const std::filesystem::path apk_path;
+    const std::vector<std::string> command_get_run_packages;
+
+private:
+    explicit ADBManager(DeliveredTools tools);
+    std::string check_and_run(const std::vector<std::string>& command);
+    void handle_failure(std::exception_ptr failure) noexcept;
+};
+
+}  // namespace zarvo

@@ -1,0 +1,474 @@
+// The adb manager driven against the stand-in adb: the argument vectors it
+// issues, the notices, the device record and the error log.
+
+#include "Common/adb_manager.h"
+#include "Common/zarvo_helper.h"
+#include "support/fake_headset.h"
+#include "support/recorders.h"
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+
+namespace zarvo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Args;
+using test::HeadsetState;
+using Status = ZARVO_DEVICE_STATUS;
+using Calls = std::vector<Args>;
+
+// The vectors the tool must issue, without adb's own path in front.
+const Args list_packages{"shell", "pm list packages"};
+const Args get_model{"shell", "getprop ro.product.model"};
+const Args get_serial{"shell", "getprop sys.nv.serialno"};
+const Args get_version{"shell", "getprop ro.build.custom.internal.id"};
+const Args record_on{"shell", "setprop persist.sys.metricstool.recordCSV true"};
+const Args install{"install", "@apk"};
+const Args list_services{"shell", "dumpsys activity services | grep \"com.zarvo.vraio.metricstool.server\""};
+const Args start_service{"shell",
+                         "am startservice -n com.zarvo.vraio.metricstool.server/"
+                         "com.zarvo.vraio.metricstool.service.MetricsToolService"};
+const Args pull_temp{"pull", "/sdcard/Performance", "@temp"};
+const Args list_running{"shell", "dumpsys activity activities | grep Run"};
+
+Calls join(std::initializer_list<Calls> parts)
+{
+    Calls all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+const Calls identity{get_model, get_serial, get_version, record_on};
+const Calls ready_pull = join({{list_packages}, identity, {list_services, pull_temp}});
+const Calls ready_running = join({{list_packages}, identity, {list_services, list_running}});
+
+const test::Notice device_notice{"ADB", "Zarvo Device not found，please connect with usb\n"};
+const test::Notice adb_notice{"ADB", "adb not found, please add adb to environment variables.\n"};
+const test::Notice apk_notice{"APK", "Please install Zarvo_Performance_Tool apk to Zarvo Device.\n"};
+
+const std::string running_text =
+    "Run #1: ActivityRecord{4c2e u0 com.zarvo.demo/.MainActivity t12}\n"
+    "        Run #0: ActivityRecord{91d0 u0 com.zarvo.vraio.home/.HomeActivity t2}";
+const std::string pulled_text = "/sdcard/Performance/: 1 files pulled, 0 skipped.";
+
+HeadsetState companion_missing()
+{
+    auto state = test::ready_headset();
+    std::erase(state.packages, "com.zarvo.vraio.metricstool");
+    return state;
+}
+
+HeadsetState companion_install_fails()
+{
+    auto state = companion_missing();
+    state.install_fails = true;
+    return state;
+}
+
+HeadsetState only_service_package_listed()
+{
+    auto state = test::ready_headset();
+    state.packages = {"com.zarvo.vraio.home", "com.zarvo.vraio.metricstool.server"};
+    return state;
+}
+
+HeadsetState service_stopped()
+{
+    auto state = test::ready_headset();
+    state.service_running = false;
+    return state;
+}
+
+// The listing names the service's package (another service of it runs), but
+// not the metrics service's class.
+HeadsetState other_service_of_the_package()
+{
+    auto state = service_stopped();
+    state.service_lines = {"  * ServiceRecord{1a2b u0 com.zarvo.vraio.metricstool.server/.UploadService}"};
+    return state;
+}
+
+HeadsetState crlf_line_ends()
+{
+    auto state = test::ready_headset();
+    state.line_end = "\r\n";
+    return state;
+}
+
+HeadsetState invalid_utf8_for(const std::string& key, HeadsetState state = test::ready_headset())
+{
+    state.invalid_utf8_for = key;
+    return state;
+}
+
+class AdbManagerTest : public testing::Test {
+protected:
+    AdbManagerTest()
+    {
+        test::set_env("LC_ALL", "en_US.UTF-8");
+        start_core_services();
+        get_device().device_connect_status = Status::Disconnected;
+        get_device().reset();
+    }
+
+    // Fills in the placeholders and puts adb's path first.
+    Calls expand(const Calls& calls, const fs::path& destination) const
+    {
+        Calls full;
+        for (const auto& call : calls) {
+            Args args{headset.adb()};
+            for (const auto& arg : call)
+                args.push_back(arg == "@temp"  ? path_to_utf8(destination)
+                               : arg == "@apk" ? path_to_utf8(headset.apk_path())
+                                               : arg);
+            full.push_back(std::move(args));
+        }
+        return full;
+    }
+    Calls expand(const Calls& calls) const { return expand(calls, get_temp_csv_dir()); }
+
+    fs::path pulled_log() const { return get_log_store_dir() / test::FakeHeadset::log_name; }
+
+    test::TempHome home;
+    test::NoticeRecorder notices;
+    test::FakeHeadset headset;
+    ADBManager manager{headset.adb(), headset.apk_path()};
+};
+
+// Each row polls like the device poller (pulls, then asks what runs).
+struct PollCase {
+    const char* name;
+    HeadsetState (*headset)();
+    bool apk_file;
+    int pulls;
+    Calls calls;
+    std::string running;
+    std::vector<test::Notice> notices;
+    std::vector<std::string> log;
+    Status status;
+};
+
+void PrintTo(const PollCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class Polls : public AdbManagerTest, public testing::WithParamInterface<PollCase> {};
+
+TEST_P(Polls, IssueTheVectorsAndTellTheUser)
+{
+    const PollCase& row = GetParam();
+    headset.set_state(row.headset());
+    if (row.apk_file)
+        headset.place_apk();
+
+    for (int i = 0; i < row.pulls; ++i)
+        manager.get_csv(get_temp_csv_dir());
+    EXPECT_EQ(manager.get_package_names(), row.running);
+
+    EXPECT_EQ(headset.calls(), expand(row.calls));
+    EXPECT_EQ(notices.notices(), row.notices);
+    EXPECT_EQ(home.error_log_messages(), row.log);
+    const bool connected = row.status == Status::Connected;
+    EXPECT_EQ(get_device().device_connect_status, row.status);
+    EXPECT_EQ(manager.isconnected, connected);
+    EXPECT_EQ(fs::exists(pulled_log()), connected);
+    const auto properties = headset.state().properties;
+    EXPECT_EQ(get_device().device_name.get(), connected ? properties.at("ro.product.model") : "");
+    EXPECT_EQ(get_device().device_serial_number.get(), connected ? properties.at("sys.nv.serialno") : "");
+    EXPECT_EQ(get_device().device_system_version.get(),
+              connected ? properties.at("ro.build.custom.internal.id") : "");
+    if (connected) {
+        EXPECT_EQ(properties.at("persist.sys.metricstool.recordCSV"), "true");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Polls,
+    testing::Values(
+        PollCase{"NoHeadset", test::no_headset, true, 2, {list_packages, list_packages}, "", {device_notice},
+                 {"", "Zarvo Device not found，please connect with usb\n"}, Status::Disconnected},
+        PollCase{"OtherAndroidDevice", test::other_android_device, true, 2, {list_packages, list_packages}, "",
+                 {device_notice},
+                 {"package:android\npackage:com.android.settings\npackage:com.google.android.gms\n"
+                  "package:com.sec.android.app.launcher",
+                  "Zarvo Device not found，please connect with usb\n"},
+                 Status::Disconnected},
+        PollCase{"ReadyHeadset", test::ready_headset, false, 1, join({ready_pull, ready_running}), running_text, {},
+                 {}, Status::Connected},
+        PollCase{"CrLfLineEnds", crlf_line_ends, false, 1, join({ready_pull, ready_running}), running_text, {}, {},
+                 Status::Connected},
+        PollCase{"CompanionMissingFileThere", companion_missing, true, 2,
+                 join({{list_packages}, identity, {install, list_services, pull_temp}, ready_pull, ready_running}),
+                 running_text, {}, {}, Status::Connected},
+        PollCase{"CompanionInstallKeepsFailing", companion_install_fails, true, 2,
+                 join({{list_packages}, identity, {install, list_services, pull_temp},
+                       {list_packages}, identity, {install, list_services, pull_temp},
+                       {list_packages}, identity, {install, list_services, list_running}}),
+                 running_text, {}, {}, Status::Connected},
+        PollCase{"OnlyServicePackageListed", only_service_package_listed, true, 1,
+                 join({{list_packages}, identity, {install, list_services, pull_temp}, ready_running}), running_text,
+                 {}, {}, Status::Connected},
+        PollCase{"CompanionMissingFileAbsent", companion_missing, false, 2,
+                 join({ready_pull, ready_pull, ready_running}), running_text, {apk_notice},
+                 {"Please install Zarvo_Performance_Tool apk to Zarvo Device.\n"}, Status::Connected},
+        PollCase{"ServiceStopped", service_stopped, false, 2,
+                 join({{list_packages}, identity, {list_services, start_service, pull_temp}, ready_pull,
+                       ready_running}),
+                 running_text, {}, {}, Status::Connected},
+        PollCase{"OnlyAnotherServiceOfThePackageRuns", other_service_of_the_package, false, 1,
+                 join({{list_packages}, identity, {list_services, start_service, pull_temp}, ready_running}),
+                 running_text, {}, {}, Status::Connected}),
+    [](const auto& info) { return info.param.name; });
+
+// Failures of one exchange: each row calls execute_command twice with a pull.
+struct FailureCase {
+    const char* name;
+    void (*arrange)(const test::FakeHeadset&);
+    Status status_before;
+    bool connected_before;
+    Calls calls;
+    std::vector<std::string> results;
+    std::vector<test::Notice> notices;
+    Status status_after;
+    bool connected_after;
+    std::array<const char*, 3> identity;  // model, serial, version afterwards
+    std::vector<std::string> log_starts;  // how each error log message starts
+};
+
+void PrintTo(const FailureCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class Failures : public AdbManagerTest, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(Failures, AreLoggedAndNeverEscape)
+{
+    const FailureCase& row = GetParam();
+    row.arrange(headset);
+    get_device().device_connect_status = row.status_before;
+    get_device().device_name.set("old model");
+    get_device().device_serial_number.set("old serial");
+    get_device().device_system_version.set("old version");
+    manager.isconnected = row.connected_before;
+    fs::create_directory(get_temp_csv_dir());
+
+    std::vector<std::string> results;
+    for (int i = 0; i < 2; ++i)
+        results.push_back(manager.execute_command(expand({pull_temp}).front()));
+
+    EXPECT_EQ(results, row.results);
+    EXPECT_EQ(headset.calls(), expand(row.calls));
+    EXPECT_EQ(notices.notices(), row.notices);
+    EXPECT_EQ(get_device().device_connect_status, row.status_after);
+    EXPECT_EQ(manager.isconnected, row.connected_after);
+    EXPECT_EQ(get_device().device_name.get(), row.identity[0]);
+    EXPECT_EQ(get_device().device_serial_number.get(), row.identity[1]);
+    EXPECT_EQ(get_device().device_system_version.get(), row.identity[2]);
+    const auto messages = home.error_log_messages();
+    ASSERT_EQ(messages.size(), row.log_starts.size()) << home.error_log_text();
+    for (std::size_t i = 0; i < messages.size(); ++i)
+        EXPECT_EQ(messages[i].rfind(row.log_starts[i], 0), 0u) << messages[i];
+}
+
+constexpr std::array<const char*, 3> old_identity{"old model", "old serial", "old version"};
+constexpr std::array<const char*, 3> new_identity{"Zarvo Neo 3", "ZV3A1B2C3D4E", "5.2.1.0-20220901"};
+const std::string not_found = "FileNotFoundError";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Failures,
+    testing::Values(
+        FailureCase{"AdbMissing", [](const test::FakeHeadset& h) { h.remove_adb(); }, Status::Disconnected, false,
+                    {}, {not_found, not_found}, {adb_notice}, Status::Disconnected, false, old_identity,
+                    {"adb not found, please add adb to environment variables.\n", "FileNotFoundError: ",
+                     "FileNotFoundError: "}},
+        // The first loss in a run only sets the status; the flag stays as it was.
+        FailureCase{"AdbMissingWhileConnected", [](const test::FakeHeadset& h) { h.remove_adb(); },
+                    Status::Connected, true, {}, {not_found, not_found}, {adb_notice}, Status::Disconnected, true,
+                    old_identity,
+                    {"adb not found, please add adb to environment variables.\n", "FileNotFoundError: ",
+                     "FileNotFoundError: "}},
+        FailureCase{"AdbMayNotRun", [](const test::FakeHeadset& h) { h.make_adb_unrunnable(); }, Status::Connected,
+                    true, {}, {not_found, not_found}, {}, Status::Connected, true, old_identity,
+                    {"PermissionError: ", "PermissionError: "}},
+        FailureCase{"InvalidPackageList",
+                    [](const test::FakeHeadset& h) { h.set_state(invalid_utf8_for("pm list packages")); },
+                    Status::Connected, true, {list_packages, list_packages}, {not_found, not_found}, {},
+                    Status::Connected, true, old_identity, {"ValueError: ", "ValueError: "}},
+        FailureCase{"InvalidModel",
+                    [](const test::FakeHeadset& h) { h.set_state(invalid_utf8_for("getprop ro.product.model")); },
+                    Status::Disconnected, false,
+                    join({{list_packages, get_model, list_services, pull_temp},
+                          {list_packages, get_model, list_services, pull_temp}}),
+                    {pulled_text, pulled_text}, {}, Status::Connected, true, old_identity,
+                    {"ValueError: ", "ValueError: "}},
+        FailureCase{"InvalidSerial",
+                    [](const test::FakeHeadset& h) { h.set_state(invalid_utf8_for("getprop sys.nv.serialno")); },
+                    Status::Disconnected, false,
+                    join({{list_packages, get_model, get_serial, list_services, pull_temp},
+                          {list_packages, get_model, get_serial, list_services, pull_temp}}),
+                    {pulled_text, pulled_text}, {}, Status::Connected, true,
+                    {"Zarvo Neo 3", "old serial", "old version"}, {"ValueError: ", "ValueError: "}},
+        FailureCase{"InvalidVersion",
+                    [](const test::FakeHeadset& h) {
+                        h.set_state(invalid_utf8_for("getprop ro.build.custom.internal.id"));
+                    },
+                    Status::Disconnected, false,
+                    join({{list_packages, get_model, get_serial, get_version, list_services, pull_temp},
+                          {list_packages, get_model, get_serial, get_version, list_services, pull_temp}}),
+                    {pulled_text, pulled_text}, {}, Status::Connected, true,
+                    {"Zarvo Neo 3", "ZV3A1B2C3D4E", "old version"}, {"ValueError: ", "ValueError: "}},
+        FailureCase{"InvalidRecordingSwitch",
+                    [](const test::FakeHeadset& h) {
+                        h.set_state(invalid_utf8_for("setprop persist.sys.metricstool.recordCSV true"));
+                    },
+                    Status::Disconnected, false, join({ready_pull, ready_pull}), {pulled_text, pulled_text}, {},
+                    Status::Connected, true, new_identity, {"ValueError: ", "ValueError: "}},
+        FailureCase{"InvalidInstallOutput",
+                    [](const test::FakeHeadset& h) {
+                        h.place_apk();
+                        h.set_state(invalid_utf8_for("install", companion_install_fails()));
+                    },
+                    Status::Disconnected, false,
+                    join({{list_packages}, identity, {install}, {list_packages}, identity, {install}}),
+                    {not_found, not_found}, {}, Status::Disconnected, true, new_identity,
+                    {"ValueError: ", "ValueError: "}},
+        FailureCase{"InvalidServiceListing",
+                    [](const test::FakeHeadset& h) { h.set_state(invalid_utf8_for(list_services[1])); },
+                    Status::Disconnected, false,
+                    join({{list_packages}, identity, {list_services}, {list_packages}, identity, {list_services}}),
+                    {not_found, not_found}, {}, Status::Disconnected, true, new_identity,
+                    {"ValueError: ", "ValueError: "}},
+        // The service did start; the next sequence finds it running.
+        FailureCase{"InvalidServiceStartOutput",
+                    [](const test::FakeHeadset& h) {
+                        h.set_state(invalid_utf8_for(start_service[1], service_stopped()));
+                    },
+                    Status::Disconnected, false,
+                    join({{list_packages}, identity, {list_services, start_service}, ready_pull}),
+                    {not_found, pulled_text}, {}, Status::Connected, true, new_identity, {"ValueError: "}},
+        FailureCase{"InvalidPullOutput", [](const test::FakeHeadset& h) { h.set_state(invalid_utf8_for("pull")); },
+                    Status::Disconnected, false, join({ready_pull, ready_pull}), {not_found, not_found}, {},
+                    Status::Connected, true, new_identity, {"ValueError: ", "ValueError: "}}),
+    [](const auto& info) { return info.param.name; });
+
+// Losing the headset: the first loss in a run is told by the check sequence,
+// every later one by the status transition, which also removes the log store.
+enum class Step { Poll, Attach, Detach, RemoveAdb };
+
+struct LossCase {
+    const char* name;
+    HeadsetState (*start)();
+    std::vector<Step> steps;
+    std::vector<test::Notice> notices;
+    bool store_kept;
+    Status status;
+};
+
+void PrintTo(const LossCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class Losses : public AdbManagerTest, public testing::WithParamInterface<LossCase> {};
+
+TEST_P(Losses, TellEachLossOnce)
+{
+    const LossCase& row = GetParam();
+    headset.set_state(row.start());
+    for (const Step step : row.steps) {
+        switch (step) {
+        case Step::Poll:
+            manager.get_csv(get_temp_csv_dir());
+            break;
+        case Step::Attach:
+            headset.set_state(test::ready_headset());
+            break;
+        case Step::Detach:
+            headset.set_state(test::no_headset());
+            break;
+        case Step::RemoveAdb:
+            headset.remove_adb();
+            break;
+        }
+    }
+    EXPECT_EQ(notices.notices(), row.notices);
+    EXPECT_EQ(fs::exists(pulled_log()), row.store_kept);
+    EXPECT_EQ(get_device().device_connect_status, row.status);
+    const auto messages = home.error_log_messages();
+    const auto told = std::count(messages.begin(), messages.end(), device_notice.text);
+    EXPECT_EQ(told, std::count(row.notices.begin(), row.notices.end(), device_notice));
+}
+
+using enum Step;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Losses,
+    testing::Values(
+        LossCase{"FirstLossToldByTheCheck", test::ready_headset, {Poll, Detach, Poll, Poll}, {device_notice}, true,
+                 Status::Disconnected},
+        LossCase{"LaterLossToldByTheTransition", test::no_headset, {Poll, Attach, Poll, Detach, Poll, Poll},
+                 {device_notice, device_notice}, false, Status::Disconnected},
+        LossCase{"EveryLaterLoss", test::ready_headset,
+                 {Poll, Detach, Poll, Attach, Poll, Detach, Poll, Attach, Poll, Detach, Poll},
+                 {device_notice, device_notice, device_notice}, false, Status::Disconnected},
+        LossCase{"HeadsetBackAfterALoss", test::no_headset, {Poll, Attach, Poll}, {device_notice}, true,
+                 Status::Connected},
+        LossCase{"AdbGoneAfterAnEarlierLoss", test::no_headset, {Poll, Attach, Poll, RemoveAdb, Poll, Poll},
+                 {device_notice, device_notice, adb_notice}, false, Status::Disconnected},
+        LossCase{"AdbGoneInAFirstConnection", test::ready_headset, {Poll, RemoveAdb, Poll}, {adb_notice}, true,
+                 Status::Disconnected}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(AdbManagerTest, WhileTheLossNoticeIsOpenTheRecordStillSaysConnected)
+{
+    headset.set_state(test::no_headset());
+    manager.get_csv(get_temp_csv_dir());
+    headset.set_state(test::ready_headset());
+    manager.get_csv(get_temp_csv_dir());
+    ASSERT_TRUE(fs::exists(pulled_log()));
+
+    headset.set_state(test::no_headset());
+    std::vector<std::pair<Status, bool>> seen;  // status and log store, at each notice
+    set_notice_handler([&](const std::string&, const std::string&) {
+        seen.emplace_back(get_device().device_connect_status, fs::exists(get_log_store_dir()));
+    });
+    manager.get_csv(get_temp_csv_dir());
+    EXPECT_EQ(seen, (std::vector<std::pair<Status, bool>>{{Status::Connected, false}}));
+    EXPECT_EQ(get_device().device_connect_status, Status::Disconnected);
+}
+
+TEST_F(AdbManagerTest, PullCreatesItsFolderOneLevelDeepOnly)
+{
+    const auto deeper = home.path() / "missing" / "deeper";
+    EXPECT_THROW(manager.get_csv(deeper), FileNotFoundError);
+    EXPECT_EQ(headset.calls(), Calls{});
+    EXPECT_FALSE(fs::exists(home.path() / "missing"));
+
+    EXPECT_FALSE(fs::exists(get_temp_csv_dir()));
+    manager.get_csv(get_temp_csv_dir());
+    EXPECT_TRUE(fs::is_regular_file(pulled_log()));
+}
+
+TEST_F(AdbManagerTest, ExportPullsIntoTheSubFolderOfTheGivenOne)
+{
+    const auto save = home.path() / "Export CSV";
+    fs::create_directory(save);
+    manager.export_csv(save);
+    EXPECT_EQ(headset.calls(), expand(ready_pull, save));
+    EXPECT_TRUE(fs::is_regular_file(save / "Performance" / test::FakeHeadset::log_name));
+}
+
+TEST_F(AdbManagerTest, CallersCommandComesBackTrimmed)
+{
+    EXPECT_EQ(manager.execute_command({headset.adb(), "shell", "getprop sys.nv.serialno"}), "ZV3A1B2C3D4E");
+    EXPECT_EQ(headset.calls(), expand(join({{list_packages}, identity, {list_services, get_serial}})));
+}
+
+}  // namespace
+}  // namespace zarvo

@@ -1,0 +1,127 @@
+// The device poller and the UI thread can meet the same notice condition at
+// the same time; each flag-guarded notice must still be raised only once.
+
+#include "Common/adb_manager.h"
+#include "Common/zarvo_helper.h"
+#include "support/fake_headset.h"
+#include "support/recorders.h"
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace zarvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Lets both threads go at once (a mutex and a condition variable, which the
+// thread sanitizer understands).
+class StartGate {
+public:
+    void wait()
+    {
+        std::unique_lock guard(mutex_);
+        opened_.wait(guard, [this] { return open_; });
+    }
+    void open()
+    {
+        const std::scoped_lock guard(mutex_);
+        open_ = true;
+        opened_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
+};
+
+struct RaceCase {
+    const char* name;
+    void (*arrange)(const test::FakeHeadset&);
+    test::Notice notice;
+};
+
+void PrintTo(const RaceCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class NoticeRace : public testing::TestWithParam<RaceCase> {
+protected:
+    void SetUp() override
+    {
+        test::set_env("LC_ALL", "en_US.UTF-8");
+        start_core_services();
+        get_device().device_connect_status = ZARVO_DEVICE_STATUS::Disconnected;
+        // A notice stays open a while, as a message box does, so that a flag
+        // set only after the notice would let the other thread in.
+        set_notice_handler([this](const std::string& title, const std::string& text) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            const std::scoped_lock guard(mutex);
+            raised.push_back({title, text});
+        });
+    }
+    void TearDown() override { set_notice_handler({}); }
+
+    test::TempHome home;
+    test::FakeHeadset headset;
+    std::mutex mutex;
+    std::vector<test::Notice> raised;
+};
+
+TEST_P(NoticeRace, TwoThreadsRaiseItOnce)
+{
+    GetParam().arrange(headset);
+    constexpr int rounds = 5;
+    for (int round = 0; round < rounds; ++round) {
+        ADBManager manager(headset.adb(), headset.apk_path());
+        StartGate start;
+        const auto caller = [&](const fs::path& destination) {
+            start.wait();
+            manager.execute_command({headset.adb(), "pull", "/sdcard/Performance", path_to_utf8(destination)});
+        };
+        fs::create_directories(home.path() / "a");
+        fs::create_directories(home.path() / "b");
+        std::thread poller(caller, home.path() / "a");
+        std::thread ui(caller, home.path() / "b");
+        start.open();
+        poller.join();
+        ui.join();
+    }
+    const std::scoped_lock guard(mutex);
+    EXPECT_EQ(raised, std::vector<test::Notice>(rounds, GetParam().notice));
+}
+
+test::HeadsetState stalled(test::HeadsetState state)
+{
+    // Both children answer after the same pause, so both threads reach the
+    // notice condition together.
+    state.stall_for = "pm list packages";
+    state.stall_ms = 50;
+    return state;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NoticeRace,
+    testing::Values(
+        RaceCase{"NoHeadset", [](const test::FakeHeadset& h) { h.set_state(stalled(test::no_headset())); },
+                 {"ADB", "Zarvo Device not found，please connect with usb\n"}},
+        RaceCase{"NoAdb", [](const test::FakeHeadset& h) { h.remove_adb(); },
+                 {"ADB", "adb not found, please add adb to environment variables.\n"}},
+        RaceCase{"NoPackageFile",
+                 [](const test::FakeHeadset& h) {
+                     auto state = stalled(test::ready_headset());
+                     std::erase(state.packages, "com.zarvo.vraio.metricstool");
+                     h.set_state(state);
+                 },
+                 {"APK", "Please install Zarvo_Performance_Tool apk to Zarvo Device.\n"}}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace zarvo

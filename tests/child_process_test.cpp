@@ -1,0 +1,206 @@
+#include "Common/child_process.h"
+#include "Common/errors.h"
+#include "Common/platform.h"
+#include "support/fake_headset.h"
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+namespace zarvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct OutputCase {
+    const char* name;
+    std::string bytes;
+    std::string text;
+};
+
+void PrintTo(const OutputCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class ChildOutputText : public testing::TestWithParam<OutputCase> {};
+
+TEST_P(ChildOutputText, DecodesNormalisesAndTrims)
+{
+    EXPECT_EQ(child_output_text(GetParam().bytes), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChildOutputText,
+    testing::Values(
+        OutputCase{"Empty", "", ""},
+        OutputCase{"OnlyWhiteSpace", " \t\r\n\n ", ""},
+        OutputCase{"TrailingLineFeed", "Zarvo Neo 3\n", "Zarvo Neo 3"},
+        OutputCase{"CrLfBecomesLf", "package:a\r\npackage:b\r\n", "package:a\npackage:b"},
+        OutputCase{"LoneCrBecomesLf", "a\rb\r", "a\nb"},
+        OutputCase{"CrCrLfIsTwoBreaks", "a\r\r\nb", "a\n\nb"},
+        OutputCase{"InnerBlanksKept", "  Run #1:  x  \n", "Run #1:  x"},
+        OutputCase{"UnicodeSpaceTrimmed", "\xC2\xA0value\xE3\x80\x80", "value"},
+        OutputCase{"MultiByteKept", "\xE4\xB8\x80\xF0\x9F\x98\x80", "\xE4\xB8\x80\xF0\x9F\x98\x80"},
+        OutputCase{"ByteOrderMarkKept", "\xEF\xBB\xBFx", "\xEF\xBB\xBFx"},
+        OutputCase{"NulKept", std::string("a\0b", 3), std::string("a\0b", 3)}),
+    [](const auto& info) { return info.param.name; });
+
+struct InvalidCase {
+    const char* name;
+    std::string bytes;
+};
+
+void PrintTo(const InvalidCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class ChildOutputInvalid : public testing::TestWithParam<InvalidCase> {};
+
+TEST_P(ChildOutputInvalid, IsAValueErrorNeverReplaced)
+{
+    EXPECT_THROW(child_output_text(GetParam().bytes), ValueError);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChildOutputInvalid,
+    testing::Values(InvalidCase{"LoneContinuation", "ok\x80"}, InvalidCase{"ByteFF", "\xFF"},
+                    InvalidCase{"OverlongNul", "\xC0\x80"}, InvalidCase{"OverlongThreeBytes", "\xE0\x80\xAF"},
+                    InvalidCase{"Surrogate", "\xED\xA0\x80"}, InvalidCase{"AboveMaximum", "\xF4\x90\x80\x80"},
+                    InvalidCase{"TruncatedAtEnd", "abc\xE2\x82"},
+                    InvalidCase{"TruncatedBeforeAscii", "\xE2\x82x"},
+                    InvalidCase{"Latin1Text", "caf\xE9 au lait"}),
+    [](const auto& info) { return info.param.name; });
+
+// Runs against the stand-in adb; the outcome kinds come from the file
+// system, not from the launcher's words.
+class RunChild : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const char* path = std::getenv("PATH"))
+            old_path_ = path;
+    }
+    void TearDown() override { test::set_env("PATH", old_path_); }
+    void set_search_path(const fs::path& dir) const
+    {
+        test::set_env("PATH", path_to_utf8(dir) + QDir::listSeparator().toLatin1() + old_path_.value_or(""));
+    }
+
+    test::FakeHeadset headset;
+    std::optional<std::string> old_path_;
+};
+
+TEST_F(RunChild, FinishedChildGivesItsRawOutput)
+{
+    auto state = test::ready_headset();
+    state.line_end = "\r\n";
+    headset.set_state(state);
+    const auto run = run_child({headset.adb(), "shell", "getprop ro.product.model"});
+    EXPECT_EQ(run.outcome, ChildRun::Outcome::Finished);
+    EXPECT_EQ(run.output, "Zarvo Neo 3\r\n");
+}
+
+TEST_F(RunChild, ExitStatusAndStandardErrorAreNotTheOutput)
+{
+    headset.set_state(test::no_headset());
+    const auto run = run_child({headset.adb(), "shell", "pm list packages"});
+    EXPECT_EQ(run.outcome, ChildRun::Outcome::Finished);
+    EXPECT_EQ(run.output, "");
+}
+
+// Megabytes on both pipes: a reader that leaves standard error undrained,
+// or stops reading standard output early, hangs here or loses lines.
+TEST_F(RunChild, LargeOutputOnBothPipesNeverStalls)
+{
+    auto state = test::ready_headset();
+    state.stderr_noise = 4 << 20;
+    state.activities.clear();
+    for (int i = 0; i < 40000; ++i)
+        state.activities += "        Run #" + std::to_string(i) + ": ActivityRecord{4c2e u0 com.zarvo.demo/.Main}\n";
+    headset.set_state(state);
+    const auto run = run_child({headset.adb(), "shell", "dumpsys activity activities | grep Run"});
+    ASSERT_EQ(run.outcome, ChildRun::Outcome::Finished);
+    EXPECT_EQ(run.output, state.activities);
+}
+
+TEST_F(RunChild, BareNameIsLookedUpOnTheSearchPath)
+{
+    set_search_path(headset.dir());
+    const auto run = run_child({is_windows() ? "adb.exe" : "adb", "shell", "getprop sys.nv.serialno"});
+    EXPECT_EQ(run.outcome, ChildRun::Outcome::Finished);
+    EXPECT_EQ(run.output, "ZV3A1B2C3D4E\n");
+}
+
+TEST_F(RunChild, BareNameMissingFromTheSearchPath)
+{
+    headset.remove_adb();
+    set_search_path(headset.dir());
+    const auto run = run_child({"zarvo-no-such-program", "shell", "pm list packages"});
+    EXPECT_EQ(run.outcome, ChildRun::Outcome::ProgramNotFound);
+    EXPECT_FALSE(run.message.empty());
+}
+
+TEST_F(RunChild, BareNameOfAFileThatMayNotRun)
+{
+    headset.make_adb_unrunnable();
+    set_search_path(headset.dir());
+    EXPECT_EQ(run_child({"adb", "devices"}).outcome, ChildRun::Outcome::NotPermitted);
+}
+
+struct StartCase {
+    const char* name;
+    void (*arrange)(const test::FakeHeadset&);
+    fs::path (*program)(const test::FakeHeadset&);
+    ChildRun::Outcome outcome;
+};
+
+void PrintTo(const StartCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class RunChildStart : public RunChild, public testing::WithParamInterface<StartCase> {};
+
+TEST_P(RunChildStart, TellsWhyAChildDidNotStart)
+{
+    GetParam().arrange(headset);
+    const auto run = run_child({path_to_utf8(GetParam().program(headset)), "shell", "pm list packages"});
+    EXPECT_EQ(run.outcome, GetParam().outcome);
+    EXPECT_EQ(run.output, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunChildStart,
+    testing::Values(
+        StartCase{"MissingFile", [](const test::FakeHeadset& h) { h.remove_adb(); },
+                  [](const test::FakeHeadset& h) { return path_from_utf8(h.adb()); },
+                  ChildRun::Outcome::ProgramNotFound},
+        StartCase{"MissingFolder", [](const test::FakeHeadset&) {},
+                  [](const test::FakeHeadset& h) { return h.dir() / "no-such-folder" / "adb"; },
+                  ChildRun::Outcome::ProgramNotFound},
+        StartCase{"DanglingLink",
+                  [](const test::FakeHeadset& h) {
+                      h.remove_adb();
+                      std::error_code code;
+                      fs::create_symlink(h.dir() / "gone", path_from_utf8(h.adb()), code);
+                  },
+                  [](const test::FakeHeadset& h) { return path_from_utf8(h.adb()); },
+                  ChildRun::Outcome::ProgramNotFound},
+        StartCase{"FileWithoutTheRightToRun", [](const test::FakeHeadset& h) { h.make_adb_unrunnable(); },
+                  [](const test::FakeHeadset& h) { return path_from_utf8(h.adb()); },
+                  ChildRun::Outcome::NotPermitted},
+        StartCase{"Folder", [](const test::FakeHeadset&) {},
+                  [](const test::FakeHeadset& h) { return h.performance_dir(); },
+                  ChildRun::Outcome::NotPermitted}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(RunChildVector, EmptyVectorIsRefused)
+{
+    EXPECT_THROW(run_child({}), ValueError);
+}
+
+}  // namespace
+}  // namespace zarvo

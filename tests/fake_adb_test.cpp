@@ -1,0 +1,138 @@
+// The stand-in adb must be as strict as the tests need it: it answers only
+// the vectors the tool issues, like adb does, and records every run whole.
+
+#include "Common/platform.h"
+#include "support/fake_headset.h"
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+#include <thread>
+
+namespace zarvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Answer {
+    std::string out;
+    std::string err;
+    int status = -1;
+};
+
+Answer ask(const test::FakeHeadset& headset, const test::Args& args)
+{
+    QStringList arguments;
+    for (const auto& arg : args)
+        arguments << QString::fromStdString(arg);
+    QProcess adb;
+    adb.start(QString::fromStdString(headset.adb()), arguments);
+    if (!adb.waitForFinished(-1))
+        return {};
+    return {adb.readAllStandardOutput().toStdString(), adb.readAllStandardError().toStdString(), adb.exitCode()};
+}
+
+class FakeAdb : public testing::Test {
+protected:
+    test::FakeHeadset headset;
+};
+
+struct UnknownCase {
+    const char* name;
+    test::Args args;
+};
+
+void PrintTo(const UnknownCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class FakeAdbUnknown : public FakeAdb, public testing::WithParamInterface<UnknownCase> {};
+
+TEST_P(FakeAdbUnknown, FailsLoudlyAndIsRecorded)
+{
+    const Answer answer = ask(headset, GetParam().args);
+    EXPECT_EQ(answer.status, 2);
+    EXPECT_EQ(answer.out, "");
+    EXPECT_NE(answer.err.find("fake_adb: unknown"), std::string::npos) << answer.err;
+    test::Args recorded{headset.adb()};
+    recorded.insert(recorded.end(), GetParam().args.begin(), GetParam().args.end());
+    EXPECT_EQ(headset.calls(), std::vector<test::Args>{recorded});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FakeAdbUnknown,
+    testing::Values(
+        UnknownCase{"ShellTextSplitIntoWords", {"shell", "getprop", "ro.product.model"}},
+        UnknownCase{"ShellWithoutText", {"shell"}},
+        UnknownCase{"GrepPatternUnquoted",
+                    {"shell", "dumpsys activity services | grep com.zarvo.vraio.metricstool.server"}},
+        UnknownCase{"ActivitiesWithoutFilter", {"shell", "dumpsys activity activities"}},
+        UnknownCase{"PullWithoutDestination", {"pull", "/sdcard/Performance"}},
+        UnknownCase{"UnknownSubcommand", {"devices"}},
+        UnknownCase{"NoArguments", {}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(FakeAdb, NoDeviceIsAnErrorOnStandardErrorOnly)
+{
+    headset.set_state(test::no_headset());
+    const Answer answer = ask(headset, {"shell", "pm list packages"});
+    EXPECT_EQ(answer.status, 1);
+    EXPECT_EQ(answer.out, "");
+    EXPECT_EQ(answer.err, "error: no devices/emulators found\n");
+}
+
+TEST_F(FakeAdb, PullIntoAnExistingFolderMakesTheSubFolder)
+{
+    const test::TempHome scratch;
+    ask(headset, {"pull", "/sdcard/Performance", path_to_utf8(scratch.path())});
+    EXPECT_TRUE(fs::is_regular_file(scratch.path() / "Performance" / test::FakeHeadset::log_name));
+}
+
+TEST_F(FakeAdb, PullIntoANewFolderBecomesThatFolder)
+{
+    const test::TempHome scratch;
+    ask(headset, {"pull", "/sdcard/Performance", path_to_utf8(scratch.path() / "copy")});
+    EXPECT_TRUE(fs::is_regular_file(scratch.path() / "copy" / test::FakeHeadset::log_name));
+}
+
+TEST_F(FakeAdb, InstallNeedsAnExistingFile)
+{
+    auto state = test::ready_headset();
+    state.packages = {"com.zarvo.vraio.home"};
+    headset.set_state(state);
+    EXPECT_EQ(ask(headset, {"install", path_to_utf8(headset.apk_path())}).status, 1);
+    EXPECT_EQ(headset.state().packages, state.packages);
+    headset.place_apk();
+    EXPECT_EQ(ask(headset, {"install", path_to_utf8(headset.apk_path())}).status, 0);
+    EXPECT_EQ(headset.state().packages,
+              (std::vector<std::string>{"com.zarvo.vraio.home", "com.zarvo.vraio.metricstool"}));
+}
+
+// Many children at once, each with a long vector: every line must come back
+// whole, as a record line is one append.
+TEST_F(FakeAdb, RecordLinesStayWholeUnderConcurrentRuns)
+{
+    constexpr int threads = 4;
+    constexpr int runs = 15;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            for (int r = 0; r < runs; ++r)
+                ask(headset, {"shell", "getprop x." + std::string(6000, static_cast<char>('a' + t))});
+        });
+    }
+    for (auto& worker : workers)
+        worker.join();
+    const auto calls = headset.calls();
+    ASSERT_EQ(calls.size(), static_cast<std::size_t>(threads * runs));
+    for (const auto& call : calls) {
+        ASSERT_EQ(call.size(), 3u);
+        EXPECT_EQ(call[2].size(), std::string("getprop x.").size() + 6000);
+    }
+}
+
+}  // namespace
+}  // namespace zarvo

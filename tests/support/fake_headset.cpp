@@ -1,0 +1,215 @@
+#include "support/fake_headset.h"
+
+#include "Common/platform.h"
+#include "Common/zarvo_helper.h"
+#include "support/temp_home.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+#include <random>
+#include <stdexcept>
+
+namespace zarvo::test {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr const char* state_variable = "ZARVO_FAKE_ADB_STATE";
+
+QString qtext(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+QJsonArray to_json(const std::vector<std::string>& texts)
+{
+    QJsonArray array;
+    for (const auto& text : texts)
+        array.append(qtext(text));
+    return array;
+}
+
+std::vector<std::string> from_json(const QJsonArray& array)
+{
+    std::vector<std::string> texts;
+    for (const auto& value : array)
+        texts.push_back(value.toString().toStdString());
+    return texts;
+}
+
+const std::map<std::string, std::string> headset_properties{
+    {"ro.product.model", "Zarvo Neo 3"},
+    {"sys.nv.serialno", "ZV3A1B2C3D4E"},
+    {"ro.build.custom.internal.id", "5.2.1.0-20220901"},
+    {"persist.sys.metricstool.recordCSV", "false"},
+};
+
+}  // namespace
+
+HeadsetState ready_headset()
+{
+    HeadsetState state;
+    state.packages = {"android", "com.android.settings", "com.zarvo.vraio.home", "com.zarvo.vraio.metricstool",
+                      "com.zarvo.vraio.metricstool.server", "com.zarvo.demo"};
+    state.properties = headset_properties;
+    state.service_running = true;
+    state.activities =
+        "  Display #0 (activities from top to bottom):\n"
+        "    * Task{8a1f u0 #12 type=standard A=10092:com.zarvo.demo}\n"
+        "      mResumedActivity: ActivityRecord{4c2e u0 com.zarvo.demo/.MainActivity t12}\n"
+        "        Run #1: ActivityRecord{4c2e u0 com.zarvo.demo/.MainActivity t12}\n"
+        "        Run #0: ActivityRecord{91d0 u0 com.zarvo.vraio.home/.HomeActivity t2}\n"
+        "  ResumedActivity: ActivityRecord{4c2e u0 com.zarvo.demo/.MainActivity t12}\n";
+    return state;
+}
+
+HeadsetState other_android_device()
+{
+    HeadsetState state;
+    state.packages = {"android", "com.android.settings", "com.google.android.gms", "com.sec.android.app.launcher"};
+    state.properties = {{"ro.product.model", "SM-G991B"}};
+    return state;
+}
+
+HeadsetState no_headset()
+{
+    HeadsetState state = ready_headset();
+    state.attached = false;
+    return state;
+}
+
+FakeHeadset::FakeHeadset(const HeadsetState& state)
+{
+    std::random_device seed;
+    dir_ = fs::temp_directory_path() / ("zarvo-headset-" + std::to_string(seed()) + "-" + std::to_string(seed()));
+    fs::create_directories(performance_dir());
+    write_file(performance_dir() / log_name,
+               "fps,memory\n72,1843\n");
+    try {
+        fs::create_symlink(ZARVO_FAKE_ADB, adb());
+    } catch (const fs::filesystem_error&) {
+        fs::copy_file(ZARVO_FAKE_ADB, adb());  // where links need privileges
+    }
+    set_state(state);
+    set_env(state_variable, path_to_utf8(dir_ / "state.json"));
+}
+
+FakeHeadset::~FakeHeadset()
+{
+    set_env(state_variable, std::nullopt);
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+}
+
+void FakeHeadset::set_state(const HeadsetState& state) const
+{
+    QJsonObject properties;
+    for (const auto& [name, value] : state.properties)
+        properties.insert(qtext(name), qtext(value));
+    QJsonObject json{
+        {"attached", state.attached},
+        {"packages", to_json(state.packages)},
+        {"properties", properties},
+        {"service_running", state.service_running},
+        {"service_lines", to_json(state.service_lines)},
+        {"activities", qtext(state.activities)},
+        {"performance_dir", state.has_performance_folder ? qtext(path_to_utf8(performance_dir())) : QString()},
+        {"install_fails", state.install_fails},
+        {"line_end", qtext(state.line_end)},
+        {"invalid_utf8_for", qtext(state.invalid_utf8_for)},
+        {"stall_for", qtext(state.stall_for)},
+        {"stall_ms", state.stall_ms},
+        {"stderr_noise", state.stderr_noise},
+        {"record_file", qtext(path_to_utf8(dir_ / "calls.jsonl"))},
+    };
+    QSaveFile out(QString::fromStdString(path_to_utf8(dir_ / "state.json")));
+    if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(json).toJson()) < 0 || !out.commit())
+        throw std::runtime_error("cannot write the headset state");
+}
+
+HeadsetState FakeHeadset::state() const
+{
+    const auto json = QJsonDocument::fromJson(QByteArray::fromStdString(read_file(dir_ / "state.json"))).object();
+    HeadsetState state;
+    state.attached = json.value("attached").toBool();
+    state.packages = from_json(json.value("packages").toArray());
+    const auto properties = json.value("properties").toObject();
+    for (auto it = properties.begin(); it != properties.end(); ++it)
+        state.properties[it.key().toStdString()] = it.value().toString().toStdString();
+    state.service_running = json.value("service_running").toBool();
+    state.service_lines = from_json(json.value("service_lines").toArray());
+    state.activities = json.value("activities").toString().toStdString();
+    state.has_performance_folder = !json.value("performance_dir").toString().isEmpty();
+    state.install_fails = json.value("install_fails").toBool();
+    state.line_end = json.value("line_end").toString().toStdString();
+    state.invalid_utf8_for = json.value("invalid_utf8_for").toString().toStdString();
+    state.stall_for = json.value("stall_for").toString().toStdString();
+    state.stall_ms = json.value("stall_ms").toInt();
+    state.stderr_noise = json.value("stderr_noise").toInt();
+    return state;
+}
+
+std::string FakeHeadset::adb() const
+{
+    return path_to_utf8(dir_ / (is_windows() ? "adb.exe" : "adb"));
+}
+
+fs::path FakeHeadset::apk_path() const
+{
+    return dir_ / zarvo_performance_tools_apk;
+}
+
+void FakeHeadset::place_apk() const
+{
+    write_file(apk_path(), "PK\x03\x04 companion app");
+}
+
+void FakeHeadset::remove_adb() const
+{
+    fs::remove(path_from_utf8(adb()));
+}
+
+void FakeHeadset::make_adb_unrunnable() const
+{
+    remove_adb();
+    write_file(path_from_utf8(adb()), "not a program\n");
+    fs::permissions(path_from_utf8(adb()), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                               fs::perms::others_read);
+}
+
+fs::path FakeHeadset::performance_dir() const
+{
+    return dir_ / "sdcard" / "Performance";
+}
+
+std::vector<Args> FakeHeadset::calls() const
+{
+    std::vector<Args> calls;
+    const auto file = dir_ / "calls.jsonl";
+    if (!fs::exists(file))
+        return calls;
+    const std::string text = read_file(file);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const auto end = text.find('\n', start);
+        if (end == std::string::npos)
+            throw std::runtime_error("a record line without its end: " + text.substr(start));
+        QJsonParseError error{};
+        const auto line = QJsonDocument::fromJson(QByteArray::fromStdString(text.substr(start, end - start)), &error);
+        if (error.error != QJsonParseError::NoError || !line.isArray())
+            throw std::runtime_error("a torn record line: " + text.substr(start, end - start));
+        calls.push_back(from_json(line.array()));
+        start = end + 1;
+    }
+    return calls;
+}
+
+void FakeHeadset::clear_calls() const
+{
+    std::error_code ignored;
+    fs::remove(dir_ / "calls.jsonl", ignored);
+}
+
+}  // namespace zarvo::test

@@ -1,0 +1,75 @@
+#pragma once
+// A simulated headset behind the stand-in adb (tools/fake_adb): writes its
+// state file, points ZARVO_FAKE_ADB_STATE at it, places the stand-in as "adb"
+// in a fresh folder and reads back every argument vector it received. One
+// FakeHeadset at a time per process (it owns the environment variable).
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace zarvo::test {
+
+using Args = std::vector<std::string>;
+
+struct HeadsetState {
+    bool attached = true;
+    std::vector<std::string> packages;
+    std::map<std::string, std::string> properties;
+    bool service_running = false;
+    std::vector<std::string> service_lines;  // further lines of the service listing
+    std::string activities;                  // the whole activity listing
+    bool has_performance_folder = true;
+    bool install_fails = false;
+    std::string line_end = "\n";
+    std::string invalid_utf8_for;  // a command key: the text after "shell", "install" or "pull"
+    std::string stall_for;
+    int stall_ms = 0;
+    int stderr_noise = 0;
+    bool operator==(const HeadsetState&) const = default;
+};
+
+// A Zarvo headset with the companion app installed, the metrics service
+// running and an app in the foreground.
+HeadsetState ready_headset();
+// An Android phone: a package list without the Zarvo home package.
+HeadsetState other_android_device();
+// Nothing attached: adb reports no device.
+HeadsetState no_headset();
+
+class FakeHeadset {
+public:
+    // The name of the one log the headset holds in its performance folder.
+    static constexpr const char* log_name = "1662357787-com.zarvo.demo-performance.csv";
+
+    explicit FakeHeadset(const HeadsetState& state = ready_headset());
+    ~FakeHeadset();
+    FakeHeadset(const FakeHeadset&) = delete;
+    FakeHeadset& operator=(const FakeHeadset&) = delete;
+
+    void set_state(const HeadsetState& state) const;
+    // The state as adb left it (install, setprop and am startservice change it).
+    HeadsetState state() const;
+
+    const std::filesystem::path& dir() const { return dir_; }
+    // The stand-in adb, placed (as a link, or a copy) in dir().
+    std::string adb() const;
+    // The companion app's package file in dir(); absent until place_apk().
+    std::filesystem::path apk_path() const;
+    void place_apk() const;
+    void remove_adb() const;
+    // Replaces adb by a file that may not be run.
+    void make_adb_unrunnable() const;
+    // The local folder that stands for "/sdcard/Performance".
+    std::filesystem::path performance_dir() const;
+
+    // Every argument vector adb received, argv[0] included, in order.
+    std::vector<Args> calls() const;
+    void clear_calls() const;
+
+private:
+    std::filesystem::path dir_;
+};
+
+}  // namespace zarvo::test

@@ -1,0 +1,38 @@
+#include "headset_state.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QLockFile>
+#include <QSaveFile>
+
+#include <stdexcept>
+
+namespace fake_adb {
+
+QJsonObject read_state(const QString& file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read the state file " + file.toStdString());
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(in.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        throw std::runtime_error("the state file " + file.toStdString() + " is not a JSON object: " +
+                                 error.errorString().toStdString());
+    return document.object();
+}
+
+void update_state(const QString& file, const std::function<void(QJsonObject&)>& change)
+{
+    QLockFile lock(file + ".lock");
+    if (!lock.lock())
+        throw std::runtime_error("cannot lock the state file " + file.toStdString());
+    QJsonObject state = read_state(file);
+    change(state);
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) ||
+        out.write(QJsonDocument(state).toJson(QJsonDocument::Indented)) < 0 || !out.commit())
+        throw std::runtime_error("cannot write the state file " + file.toStdString());
+}
+
+}  // namespace fake_adb

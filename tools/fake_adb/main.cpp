@@ -1,0 +1,320 @@
+// fake_adb: a stand-in for adb with a simulated headset behind it.
+//
+// It answers exactly the argument vectors the tool issues, the way adb and
+// the headset do, and fails loudly (a message on standard error, exit status
+// 2) on any other vector, so that a wrongly built or wrongly split argument
+// shows in the tests:
+//
+//   shell "pm list packages"                 one "package:<name>" line per package
+//   shell "getprop <property>"               the property's value ("" when unset)
+//   shell "setprop <property> <value>"       sets the property
+//   shell "dumpsys activity services | grep \"com.zarvo.vraio.metricstool.server\""
+//                                            the service listing's lines naming that package
+//   shell "am startservice -n <component>"   starts the metrics service
+//   shell "dumpsys activity activities | grep Run"
+//                                            the activity listing's lines holding "Run"
+//   install <file>                           installs the companion app from an existing file
+//   pull /sdcard/Performance <dir>           copies the headset's log folder; into an
+//                                            existing <dir> as its sub-folder "Performance"
+//
+// The headset lives in a JSON state file named by the environment variable
+// ZARVO_FAKE_ADB_STATE. Every key is optional:
+//
+//   "attached"          bool    false: every command prints "error: no devices/emulators
+//                               found" on standard error and exits 1 (default true)
+//   "packages"          [text]  the package list
+//   "properties"        {text: text}  system properties for getprop/setprop
+//   "service_running"   bool    whether the metrics service runs
+//   "service_lines"     [text]  further lines of the service listing, shown whether
+//                               or not the service runs
+//   "activities"        text    the activity listing, lines separated by "\n"
+//   "performance_dir"   text    a local folder standing for /sdcard/Performance
+//                               ("" or absent: the headset has no such folder)
+//   "install_fails"     bool    install reports a failure and installs nothing
+//   "line_end"          text    what each "\n" of the output becomes (default "\n")
+//   "invalid_utf8_for"  text    a command key whose output starts with bytes that are
+//                               not UTF-8
+//   "stall_for"         text    a command key to hold for "stall_ms" milliseconds
+//   "stall_ms"          number  before answering
+//   "stderr_noise"      number  bytes written to standard error before answering
+//   "record_file"       text    where each argument vector is appended
+//
+// A command key is the text after "shell", or "install" or "pull"; "*" is
+// every command. The record file gets one JSON array of the whole argument
+// vector (argv[0] included) per run, appended in a single write so that
+// children running at once never interleave their lines. install, setprop and
+// am startservice change the state file.
+
+#include "headset_state.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using fake_adb::read_state;
+using fake_adb::update_state;
+
+constexpr const char* companion_package = "com.zarvo.vraio.metricstool";
+constexpr const char* service_package = "com.zarvo.vraio.metricstool.server";
+constexpr const char* service_component =
+    "com.zarvo.vraio.metricstool.server/com.zarvo.vraio.metricstool.service.MetricsToolService";
+constexpr const char* performance_folder = "/sdcard/Performance";
+
+struct Reply {
+    std::string out;
+    std::string err;
+    int status = 0;
+};
+
+Reply said(std::string out)
+{
+    return {std::move(out), {}, 0};
+}
+
+Reply failure(std::string message, int status = 1)
+{
+    return {{}, std::move(message) + "\n", status};
+}
+
+std::string text(const QJsonValue& value)
+{
+    return value.toString().toStdString();
+}
+
+std::vector<std::string> split_words(const std::string& line)
+{
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : line) {
+        if (c == ' ') {
+            if (!word.empty())
+                words.push_back(std::move(word));
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (!word.empty())
+        words.push_back(std::move(word));
+    return words;
+}
+
+// The lines of `listing` that contain `part`, as grep prints them.
+std::string grep(const std::string& listing, const std::string& part, int& status)
+{
+    std::string out;
+    std::size_t start = 0;
+    while (start < listing.size()) {
+        auto end = listing.find('\n', start);
+        if (end == std::string::npos)
+            end = listing.size();
+        const std::string line = listing.substr(start, end - start);
+        if (line.find(part) != std::string::npos)
+            out += line + "\n";
+        start = end + 1;
+    }
+    status = out.empty() ? 1 : 0;
+    return out;
+}
+
+void record(const QJsonObject& state, int argc, char** argv)
+{
+    const QString file = state.value("record_file").toString();
+    if (file.isEmpty())
+        return;
+    QJsonArray vector;
+    for (int i = 0; i < argc; ++i)
+        vector.append(QString::fromLocal8Bit(argv[i]));
+    const QByteArray line = QJsonDocument(vector).toJson(QJsonDocument::Compact) + "\n";
+    QFile out(file);
+    if (!out.open(QIODevice::Append | QIODevice::Unbuffered) || out.write(line) != line.size())
+        std::cerr << "fake_adb: cannot append to the record file " << file.toStdString() << '\n';
+}
+
+Reply list_services(const QJsonObject& state)
+{
+    std::string listing;
+    if (state.value("service_running").toBool()) {
+        listing += std::string("  * ServiceRecord{6f3a2b1 u0 ") + service_component + "}\n";
+        listing += std::string("    intent={cmp=") + service_component + "}\n";
+        listing += std::string("    packageName=") + service_package + "\n";
+        listing += std::string("    processName=") + service_package + "\n";
+    }
+    for (const auto& line : state.value("service_lines").toArray())
+        listing += text(line) + "\n";
+    Reply reply;
+    reply.out = grep(listing, service_package, reply.status);
+    return reply;
+}
+
+Reply shell(const QString& state_file, const QJsonObject& state, const std::string& command)
+{
+    if (command == "pm list packages") {
+        Reply reply;
+        for (const auto& package : state.value("packages").toArray())
+            reply.out += "package:" + text(package) + "\n";
+        return reply;
+    }
+    if (command == std::string("dumpsys activity services | grep \"") + service_package + "\"")
+        return list_services(state);
+    if (command == "dumpsys activity activities | grep Run") {
+        Reply reply;
+        reply.out = grep(text(state.value("activities")), "Run", reply.status);
+        return reply;
+    }
+
+    const auto words = split_words(command);
+    if (words.size() == 2 && words[0] == "getprop")
+        return said(text(state.value("properties").toObject().value(QString::fromStdString(words[1]))) + "\n");
+    if (words.size() == 3 && words[0] == "setprop") {
+        update_state(state_file, [&](QJsonObject& changed) {
+            QJsonObject properties = changed.value("properties").toObject();
+            properties.insert(QString::fromStdString(words[1]), QString::fromStdString(words[2]));
+            changed.insert("properties", properties);
+        });
+        return {};
+    }
+    if (words.size() == 4 && words[0] == "am" && words[1] == "startservice" && words[2] == "-n") {
+        if (words[3] != service_component)
+            return said("Error: Not found; no service started.\n");
+        update_state(state_file, [](QJsonObject& changed) { changed.insert("service_running", true); });
+        return said("Starting service: Intent { cmp=" + words[3] + " }\n");
+    }
+    return failure("fake_adb: unknown shell command: " + command, 2);
+}
+
+Reply install(const QString& state_file, const QJsonObject& state, const std::string& file)
+{
+    std::error_code code;
+    if (!fs::is_regular_file(file, code))
+        return failure("adb: failed to stat " + file + ": No such file or directory");
+    if (state.value("install_fails").toBool()) {
+        Reply reply = failure("adb: failed to install " + file + ": Failure [INSTALL_FAILED_INVALID_APK]");
+        reply.out = "Performing Streamed Install\n";
+        return reply;
+    }
+    update_state(state_file, [](QJsonObject& changed) {
+        QJsonArray packages = changed.value("packages").toArray();
+        if (!packages.contains(QString(companion_package)))
+            packages.append(QString(companion_package));
+        changed.insert("packages", packages);
+    });
+    return said("Performing Streamed Install\nSuccess\n");
+}
+
+Reply pull(const QJsonObject& state, const std::string& remote, const std::string& local)
+{
+    const fs::path source = text(state.value("performance_dir"));
+    std::error_code code;
+    if (remote != performance_folder || source.empty() || !fs::is_directory(source, code))
+        return failure("adb: error: failed to stat remote object '" + remote + "': No such file or directory");
+
+    // Like adb: into an existing directory the folder arrives under its own name.
+    fs::path target = local;
+    if (fs::is_directory(target, code))
+        target /= "Performance";
+    else if (!fs::is_directory(target.parent_path().empty() ? fs::path(".") : target.parent_path(), code))
+        return failure("adb: error: cannot create '" + local + "': No such file or directory");
+
+    fs::create_directories(target, code);
+    int files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(source, code)) {
+        const auto destination = target / fs::relative(entry.path(), source);
+        if (entry.is_directory()) {
+            fs::create_directories(destination, code);
+        } else {
+            fs::copy_file(entry.path(), destination, fs::copy_options::overwrite_existing, code);
+            if (code)
+                return failure("adb: error: cannot create '" + destination.string() + "': " + code.message());
+            ++files;
+        }
+    }
+    return said(std::string(performance_folder) + "/: " + std::to_string(files) + " files pulled, 0 skipped.\n");
+}
+
+bool matches(const QJsonObject& state, const char* key, const std::string& command_key)
+{
+    const std::string wanted = text(state.value(key));
+    return !wanted.empty() && (wanted == "*" || wanted == command_key);
+}
+
+std::string with_line_ends(const std::string& out, const std::string& line_end)
+{
+    std::string converted;
+    for (char c : out) {
+        if (c == '\n')
+            converted += line_end;
+        else
+            converted += c;
+    }
+    return converted;
+}
+
+Reply answer(const QString& state_file, const QJsonObject& state, const std::vector<std::string>& args)
+{
+    std::string key;
+    if (args.size() == 2 && args[0] == "shell")
+        key = args[1];
+    else if (args.size() == 2 && args[0] == "install")
+        key = "install";
+    else if (args.size() == 3 && args[0] == "pull")
+        key = "pull";
+    else
+        return failure("fake_adb: unknown argument vector", 2);
+
+    if (matches(state, "stall_for", key))
+        std::this_thread::sleep_for(std::chrono::milliseconds(state.value("stall_ms").toInt()));
+    if (const int noise = state.value("stderr_noise").toInt(); noise > 0)
+        std::fwrite(std::string(static_cast<std::size_t>(noise), 'e').data(), 1, static_cast<std::size_t>(noise),
+                    stderr);
+    if (!state.value("attached").toBool(true))
+        return failure("error: no devices/emulators found");
+
+    Reply reply = key == "install" ? install(state_file, state, args[1])
+                  : key == "pull"  ? pull(state, args[1], args[2])
+                                   : shell(state_file, state, key);
+    reply.out = with_line_ends(reply.out, state.value("line_end").toString("\n").toStdString());
+    if (matches(state, "invalid_utf8_for", key))
+        reply.out = "\xff\xfe" + reply.out;
+    return reply;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const QString state_file = qEnvironmentVariable("ZARVO_FAKE_ADB_STATE");
+    if (state_file.isEmpty()) {
+        std::cerr << "fake_adb: ZARVO_FAKE_ADB_STATE names no state file\n";
+        return 2;
+    }
+    Reply reply;
+    try {
+        const QJsonObject state = read_state(state_file);
+        record(state, argc, argv);
+        reply = answer(state_file, state, std::vector<std::string>(argv + 1, argv + argc));
+        if (reply.status == 2) {
+            QJsonArray vector;
+            for (int i = 1; i < argc; ++i)
+                vector.append(QString::fromLocal8Bit(argv[i]));
+            reply.err += "fake_adb: the vector was " +
+                         QJsonDocument(vector).toJson(QJsonDocument::Compact).toStdString() + "\n";
+        }
+    } catch (const std::exception& error) {
+        reply = failure(std::string("fake_adb: ") + error.what(), 2);
+    }
+    std::fwrite(reply.out.data(), 1, reply.out.size(), stdout);
+    std::fwrite(reply.err.data(), 1, reply.err.size(), stderr);
+    return reply.status;
+}
