@@ -39,4 +39,10 @@ std::vector<std::string> capture_call_stack(int skip = 0);
 std::string path_to_utf8(const std::filesystem::path& path);
 std::filesystem::path path_from_utf8(const std::string& text);
 
+// Turns text in the workstation's default encoding (the ANSI code page on
+// Windows, UTF-8 elsewhere) into UTF-8, in place. Returns the offset of the
+// first byte that cannot be decoded (on Windows the start of its line), and
+// then leaves `text` as it was; nothing when all of it decoded.
+std::optional<std::size_t> decode_default_encoding(std::string& text);
+
 }  // namespace zarvo
