@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
 
 namespace zarvo {
@@ -128,6 +130,30 @@ TEST(RealNumberCell, NanInAnyCaseWithASign)
         const auto value = parse_real_number(text);
         ASSERT_TRUE(value.has_value()) << text;
         EXPECT_TRUE(std::isnan(*value)) << text;
+    }
+}
+
+// Short decimals take a quicker road than the general conversion; both must
+// give the correctly rounded double.
+TEST(RealNumberCell, AnyDecimalTextGivesTheNearestDouble)
+{
+    std::mt19937_64 random(11);
+    for (int i = 0; i < 1'000'000; ++i) {
+        std::string text;
+        const int digits = 1 + static_cast<int>(random() % 20);
+        const int point = static_cast<int>(random() % (digits + 2));
+        for (int d = 0; d < digits; ++d) {
+            if (d == point)
+                text += '.';
+            text += static_cast<char>('0' + random() % 10);
+        }
+        if (random() % 8 == 0)
+            text += "e" + std::to_string(static_cast<int>(random() % 40) - 20);
+        double expected = 0.0;
+        std::from_chars(text.data(), text.data() + text.size(), expected);
+        const auto value = parse_real_number(text);
+        ASSERT_TRUE(value.has_value()) << text;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(*value), std::bit_cast<std::uint64_t>(expected)) << text;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <system_error>
 
@@ -52,44 +53,34 @@ bool is_too_large(std::string_view number)
     return position + exponent > 0;
 }
 
-}  // namespace
-
-bool is_white_space(char c)
+// The double nearest to a text of digits with at most one decimal point and
+// at most 15 digits in all, or nothing for any other text. Digits and power
+// of ten are then both exact doubles, so one division rounds correctly.
+std::optional<double> short_decimal(std::string_view text)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string_view trim_white_space(std::string_view text)
-{
-    while (!text.empty() && is_white_space(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && is_white_space(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
-std::optional<std::int64_t> parse_whole_number(std::string_view cell)
-{
-    std::string_view text = trim_white_space(cell);
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    if (text.empty())
-        return std::nullopt;
-    const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
-    std::uint64_t magnitude = 0;
+    static constexpr double powers_of_ten[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                               1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    std::uint64_t digits = 0;
+    int count = 0;
+    int fraction = -1;  // digits after the point, -1 before it
     for (const char c : text) {
-        if (!is_digit(c))
+        if (c == '.' && fraction < 0) {
+            fraction = 0;
+            continue;
+        }
+        const unsigned digit = static_cast<unsigned char>(c) - unsigned{'0'};
+        if (digit > 9 || ++count > 15)
             return std::nullopt;
-        const auto digit = static_cast<std::uint64_t>(c - '0');
-        if (magnitude > (limit - digit) / 10)
-            return std::nullopt;
-        magnitude = magnitude * 10 + digit;
+        digits = digits * 10 + digit;
+        if (fraction >= 0)
+            ++fraction;
     }
-    return negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+    if (count == 0)
+        return std::nullopt;
+    return static_cast<double>(digits) / powers_of_ten[fraction < 0 ? 0 : fraction];
 }
+
+}  // namespace
 
 std::optional<double> parse_real_number(std::string_view cell)
 {
@@ -102,7 +93,9 @@ std::optional<double> parse_real_number(std::string_view cell)
     if (text.empty())
         return std::nullopt;
     double value = 0.0;
-    if (is_digit(text.front()) || text.front() == '.') {
+    if (const auto quick = short_decimal(text)) {
+        value = *quick;
+    } else if (is_digit(text.front()) || text.front() == '.') {
         // The general format reads no hexadecimal, no words and no sign here.
         const char* end = text.data() + text.size();
         const auto [stop, error] = std::from_chars(text.data(), end, value, std::chars_format::general);

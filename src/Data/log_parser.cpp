@@ -5,6 +5,7 @@
 #include "Data/one_decimal.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 namespace zarvo {
@@ -19,10 +20,26 @@ const std::array<std::string_view, log_column_count> log_column_names = {
 
 namespace {
 
+// Written so that the compiler can count sixteen or more bytes at a step:
+// a byte-wide counter per block of 255.
+std::size_t count_byte(std::string_view text, char byte)
+{
+    std::size_t total = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t block = std::min<std::size_t>(255, text.size() - at);
+        unsigned char in_block = 0;
+        for (std::size_t i = 0; i < block; ++i)
+            in_block = static_cast<unsigned char>(in_block + (text[at + i] == byte));
+        total += in_block;
+        at += block;
+    }
+    return total;
+}
+
 // Line breaks in `text`: CR LF, LF and a lone CR each count once.
 std::size_t count_breaks(std::string_view text)
 {
-    std::size_t breaks = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    std::size_t breaks = count_byte(text, '\n');
     if (text.find('\r') == std::string_view::npos)
         return breaks;
     for (std::size_t i = 0; i < text.size(); ++i)
@@ -58,10 +75,21 @@ std::string shown_cell(std::string_view cell)
     return shown;
 }
 
+// The bytes at which an unquoted cell ends: the comma and the line breaks.
+constexpr auto ends_cell = [] {
+    std::array<bool, 256> table{};
+    table[','] = table['\n'] = table['\r'] = true;
+    return table;
+}();
+
 struct Row {
     std::array<std::string_view, log_column_count> cells;
     // The line on which each cell starts.
     std::array<std::size_t, log_column_count> lines{};
+    // Whether a cell is 1 to 18 bare digits, and then their value: the
+    // common whole-number cell, read while the row is split.
+    std::array<bool, log_column_count> is_short_digits{};
+    std::array<std::uint64_t, log_column_count> digits_value{};
     // Cells kept: at most log_column_count.
     std::size_t count = 0;
 };
@@ -85,11 +113,15 @@ public:
         for (std::size_t column = 0;; ++column) {
             const std::size_t line = line_;
             const bool kept = column < log_column_count;
-            const std::string_view cell =
-                text_[at_] == '"' ? quoted_cell(kept ? unquoted_[column] : ignored_) : plain_cell();
+            std::uint64_t digits_value = 0;
+            bool is_short_digits = false;
+            const std::string_view cell = text_[at_] == '"' ? quoted_cell(kept ? unquoted_[column] : ignored_)
+                                                            : plain_cell(digits_value, is_short_digits);
             if (kept) {
                 row.cells[column] = cell;
                 row.lines[column] = line;
+                row.is_short_digits[column] = is_short_digits;
+                row.digits_value[column] = digits_value;
                 row.count = column + 1;
             }
             if (at_end())
@@ -104,6 +136,7 @@ public:
                 if (column + 1 < log_column_count) {
                     row.cells[column + 1] = {};
                     row.lines[column + 1] = line_;
+                    row.is_short_digits[column + 1] = false;
                     row.count = column + 2;
                 }
                 return;
@@ -120,15 +153,34 @@ private:
         ++line_;
     }
 
+    // A cell without quotes. Its leading digits are read on the way, so that
+    // a cell of bare digits needs no second look.
+    std::string_view plain_cell(std::uint64_t& digits_value, bool& is_short_digits)
+    {
+        const char* const begin = text_.data() + at_;
+        const char* const end = text_.data() + text_.size();
+        const char* p = begin;
+        std::uint64_t value = 0;  // wraps past 19 digits, and is then not used
+        for (; p != end; ++p) {
+            const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+            if (digit > 9)
+                break;
+            value = value * 10 + digit;
+        }
+        const char* const digits_end = p;
+        while (p != end && !ends_cell[static_cast<unsigned char>(*p)])
+            ++p;
+        is_short_digits = p == digits_end && p != begin && p - begin <= 18;
+        digits_value = value;
+        at_ = static_cast<std::size_t>(p - text_.data());
+        return {begin, static_cast<std::size_t>(p - begin)};
+    }
+
     std::string_view plain_cell()
     {
-        const std::size_t start = at_;
-        const char* p = text_.data() + at_;
-        const char* const end = text_.data() + text_.size();
-        while (p != end && *p != ',' && *p != '\n' && *p != '\r')
-            ++p;
-        at_ = static_cast<std::size_t>(p - text_.data());
-        return text_.substr(start, at_ - start);
+        std::uint64_t ignored_value;
+        bool ignored_flag;
+        return plain_cell(ignored_value, ignored_flag);
     }
 
     // A cell that starts with a double quote: commas and line breaks inside
@@ -184,6 +236,8 @@ void fill_sample(ZarvoData& sample, const Row& row, const std::string& file)
     // A missing column gives 0 in the whole-number columns, a real 0.0 in the
     // temperatures and empty text in the two text columns.
     const auto whole = [&](std::size_t column) {
+        if (column < row.count && row.is_short_digits[column])
+            return static_cast<std::int64_t>(row.digits_value[column]);
         const std::string_view cell = get_data_from_array(cells, column, "0");
         const auto value = parse_whole_number(cell);
         if (!value)
@@ -227,12 +281,6 @@ LogFormatError::LogFormatError(std::string file, std::size_t line, std::size_t c
 {
 }
 
-std::string_view get_data_from_array(std::span<const std::string_view> row, std::size_t index,
-                                     std::string_view fallback)
-{
-    return index < row.size() ? row[index] : fallback;
-}
-
 std::vector<ZarvoData> parse_log_text(std::string_view text, const std::string& file)
 {
     std::vector<ZarvoData> samples;
@@ -244,9 +292,12 @@ std::vector<ZarvoData> parse_log_text(std::string_view text, const std::string& 
     // Room for every row up front, so that the list never holds two copies
     // of itself while it grows.
     samples.reserve(count_breaks(text) + 1);
+    // Filled on the stack and copied once into the list's fresh memory.
+    ZarvoData sample;
     while (!rows.at_end()) {
         rows.next(row);
-        fill_sample(samples.emplace_back(), row, file);
+        fill_sample(sample, row, file);
+        samples.push_back(sample);
     }
     return samples;
 }

@@ -44,8 +44,11 @@ private:
 
 // The row's cell at `index` when the row has more than `index` cells, else
 // `fallback` unchanged.
-std::string_view get_data_from_array(std::span<const std::string_view> row, std::size_t index,
-                                     std::string_view fallback);
+inline std::string_view get_data_from_array(std::span<const std::string_view> row, std::size_t index,
+                                            std::string_view fallback)
+{
+    return index < row.size() ? row[index] : fallback;
+}
 
 // The samples of a log held as UTF-8 text, oldest row first. `file` names the
 // log in errors. Throws LogFormatError at the first cell of a wrong form.
