@@ -20,6 +20,39 @@ const std::array<std::string_view, log_column_count> log_column_names = {
 
 namespace {
 
+// How a column's cell becomes its field, and the cell that stands for the
+// column when a row is too short.
+struct Column {
+    std::int64_t ZarvoData::*whole = nullptr;
+    Temperature ZarvoData::*temperature = nullptr;
+    std::string ZarvoData::*text = nullptr;
+    bool trimmed = false;
+    std::string_view missing = "0";
+};
+
+constexpr std::array<Column, log_column_count> columns = {
+    Column{&ZarvoData::timeStamp},
+    Column{&ZarvoData::fps},
+    Column{&ZarvoData::cpu_level},
+    Column{&ZarvoData::gup_level},
+    Column{&ZarvoData::eyebuffer_width},
+    Column{&ZarvoData::eyebuffer_height},
+    Column{&ZarvoData::display_refresh_rate},
+    Column{&ZarvoData::invalid_frame},
+    Column{&ZarvoData::frameTime},
+    Column{&ZarvoData::system_render_time},
+    Column{&ZarvoData::cpu_renderer_time},
+    Column{&ZarvoData::foveation_level},
+    Column{nullptr, nullptr, &ZarvoData::single_pass, false, ""},
+    Column{&ZarvoData::cpu_utilization},
+    Column{&ZarvoData::gpu_utilization},
+    Column{&ZarvoData::used_memory},
+    Column{&ZarvoData::available_memory},
+    Column{nullptr, &ZarvoData::cpu_temperature, nullptr, false, "0.0"},
+    Column{nullptr, &ZarvoData::gpu_temperature, nullptr, false, "0.0"},
+    Column{nullptr, nullptr, &ZarvoData::sdk_version, true, ""},
+};
+
 // Written so that the compiler can count sixteen or more bytes at a step:
 // a byte-wide counter per block of 255.
 std::size_t count_byte(std::string_view text, char byte)
@@ -82,66 +115,43 @@ constexpr auto ends_cell = [] {
     return table;
 }();
 
-struct Row {
-    std::array<std::string_view, log_column_count> cells;
-    // The line on which each cell starts.
-    std::array<std::size_t, log_column_count> lines{};
-    // Whether a cell is 1 to 18 bare digits, and then their value: the
-    // common whole-number cell, read while the row is split.
-    std::array<bool, log_column_count> is_short_digits{};
-    std::array<std::uint64_t, log_column_count> digits_value{};
-    // Cells kept: at most log_column_count.
-    std::size_t count = 0;
-};
-
-// Splits CSV text into rows, keeping the first twenty cells of each.
-class RowSplitter {
+// Reads CSV text row by row, turning each cell into its field as soon as it
+// is split off; cells past the twentieth are split and dropped.
+class LogReader {
 public:
-    explicit RowSplitter(std::string_view text) : text_(text) {}
+    LogReader(std::string_view text, const std::string& file) : text_(text), file_(file) {}
 
     bool at_end() const { return at_ >= text_.size(); }
 
-    // Reads the next row; requires !at_end(). The row's cells stay valid until
-    // the next call.
-    void next(Row& row)
+    // Requires !at_end().
+    void skip_row()
     {
-        row.count = 0;
         if (is_break(text_[at_])) {
-            skip_break();  // an empty line: a row with no cells
+            skip_break();
             return;
         }
-        for (std::size_t column = 0;; ++column) {
-            const std::size_t line = line_;
-            const bool kept = column < log_column_count;
-            std::uint64_t digits_value = 0;
-            bool is_short_digits = false;
-            const std::string_view cell = text_[at_] == '"' ? quoted_cell(kept ? unquoted_[column] : ignored_)
-                                                            : plain_cell(digits_value, is_short_digits);
-            if (kept) {
-                row.cells[column] = cell;
-                row.lines[column] = line;
-                row.is_short_digits[column] = is_short_digits;
-                row.digits_value[column] = digits_value;
-                row.count = column + 1;
-            }
-            if (at_end())
-                return;
-            if (text_[at_] != ',') {
-                skip_break();
-                return;
-            }
-            ++at_;
-            if (at_end()) {
-                // A comma at the very end leaves one more, empty cell.
-                if (column + 1 < log_column_count) {
-                    row.cells[column + 1] = {};
-                    row.lines[column + 1] = line_;
-                    row.is_short_digits[column + 1] = false;
-                    row.count = column + 2;
-                }
-                return;
-            }
+        do
+            next_cell(ignored_);
+        while (next_cell_follows());
+    }
+
+    // Fills every field of `sample` from the next row; requires !at_end().
+    void read_row(ZarvoData& sample)
+    {
+        std::size_t cells = 0;
+        if (is_break(text_[at_])) {
+            skip_break();  // an empty line: a row with no cells
+        } else {
+            do {
+                if (cells < log_column_count)
+                    read_cell(sample, cells);
+                else
+                    next_cell(ignored_);
+                ++cells;
+            } while (next_cell_follows());
         }
+        for (std::size_t column = cells; column < log_column_count; ++column)
+            convert(sample, column, columns[column].missing, line_);
     }
 
 private:
@@ -153,34 +163,89 @@ private:
         ++line_;
     }
 
-    // A cell without quotes. Its leading digits are read on the way, so that
-    // a cell of bare digits needs no second look.
-    std::string_view plain_cell(std::uint64_t& digits_value, bool& is_short_digits)
+    // After a cell: true when a comma leads to another cell of the row, false
+    // when a line break or the end of the text ends the row.
+    bool next_cell_follows()
     {
-        const char* const begin = text_.data() + at_;
-        const char* const end = text_.data() + text_.size();
-        const char* p = begin;
-        std::uint64_t value = 0;  // wraps past 19 digits, and is then not used
-        for (; p != end; ++p) {
-            const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
-            if (digit > 9)
-                break;
-            value = value * 10 + digit;
+        if (at_end())
+            return false;
+        if (text_[at_] == ',') {
+            ++at_;  // a comma at the very end still leaves one empty cell
+            return true;
         }
-        const char* const digits_end = p;
-        while (p != end && !ends_cell[static_cast<unsigned char>(*p)])
-            ++p;
-        is_short_digits = p == digits_end && p != begin && p - begin <= 18;
-        digits_value = value;
-        at_ = static_cast<std::size_t>(p - text_.data());
-        return {begin, static_cast<std::size_t>(p - begin)};
+        skip_break();
+        return false;
+    }
+
+    void read_cell(ZarvoData& sample, std::size_t column)
+    {
+        const Column& kind = columns[column];
+        if (kind.whole && !at_end() && text_[at_] != '"') {
+            // The common case, bare digits, is read in the same pass that
+            // finds the end of the cell.
+            const char* const begin = text_.data() + at_;
+            const char* const end = text_.data() + text_.size();
+            const char* p = begin;
+            std::uint64_t value = 0;
+            for (; p != end; ++p) {
+                const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+                if (digit > 9)
+                    break;
+                value = value * 10 + digit;
+            }
+            if (p != begin && p - begin <= 18 && (p == end || ends_cell[static_cast<unsigned char>(*p)])) {
+                sample.*kind.whole = static_cast<std::int64_t>(value);
+                at_ = static_cast<std::size_t>(p - text_.data());
+                return;
+            }
+        }
+        const std::size_t line = line_;
+        convert(sample, column, next_cell(quoted_), line);
+    }
+
+    void convert(ZarvoData& sample, std::size_t column, std::string_view cell, std::size_t line) const
+    {
+        const Column& kind = columns[column];
+        if (kind.whole) {
+            const auto value = parse_whole_number(cell);
+            if (!value)
+                throw_bad_cell(column, cell, line, "is not a whole number of at most 64 bits");
+            sample.*kind.whole = *value;
+        } else if (kind.temperature) {
+            const auto value = parse_real_number(cell);
+            if (!value)
+                throw_bad_cell(column, cell, line, "is not a decimal real number");
+            sample.*kind.temperature = Temperature::real(round_to_one_decimal(*value));
+        } else {
+            (sample.*kind.text).assign(kind.trimmed ? trim_white_space(cell) : cell);
+        }
+    }
+
+    [[noreturn]] void throw_bad_cell(std::size_t column, std::string_view cell, std::size_t line,
+                                     const char* problem) const
+    {
+        const std::string message = file_ + ", line " + std::to_string(line) + ", column " +
+                                    std::to_string(column + 1) + " (" + std::string(log_column_names[column]) +
+                                    "): the cell \"" + shown_cell(cell) + "\" " + problem;
+        throw LogFormatError(file_, line, column + 1, std::string(cell), message);
+    }
+
+    // The cell at at_, quoted or not; a quoted cell's text is built in
+    // `scratch`.
+    std::string_view next_cell(std::string& scratch)
+    {
+        return !at_end() && text_[at_] == '"' ? quoted_cell(scratch) : plain_cell();
     }
 
     std::string_view plain_cell()
     {
-        std::uint64_t ignored_value;
-        bool ignored_flag;
-        return plain_cell(ignored_value, ignored_flag);
+        const char* const begin = text_.data() + at_;
+        const char* const end = text_.data() + text_.size();
+        const char* p = begin;
+        while (p != end && !ends_cell[static_cast<unsigned char>(*p)])
+            ++p;
+        at_ = static_cast<std::size_t>(p - text_.data());
+        return {begin, static_cast<std::size_t>(p - begin)};
     }
 
     // A cell that starts with a double quote: commas and line breaks inside
@@ -214,64 +279,12 @@ private:
     }
 
     std::string_view text_;
+    const std::string& file_;
     std::size_t at_ = 0;
     std::size_t line_ = 1;
-    std::array<std::string, log_column_count> unquoted_;
+    std::string quoted_;
     std::string ignored_;
 };
-
-[[noreturn]] void throw_bad_cell(const std::string& file, const Row& row, std::size_t column,
-                                 std::string_view cell, const char* problem)
-{
-    const std::size_t line = row.lines[column];
-    const std::string message = file + ", line " + std::to_string(line) + ", column " +
-                                std::to_string(column + 1) + " (" + std::string(log_column_names[column]) +
-                                "): the cell \"" + shown_cell(cell) + "\" " + problem;
-    throw LogFormatError(file, line, column + 1, std::string(cell), message);
-}
-
-void fill_sample(ZarvoData& sample, const Row& row, const std::string& file)
-{
-    const std::span<const std::string_view> cells(row.cells.data(), row.count);
-    // A missing column gives 0 in the whole-number columns, a real 0.0 in the
-    // temperatures and empty text in the two text columns.
-    const auto whole = [&](std::size_t column) {
-        if (column < row.count && row.is_short_digits[column])
-            return static_cast<std::int64_t>(row.digits_value[column]);
-        const std::string_view cell = get_data_from_array(cells, column, "0");
-        const auto value = parse_whole_number(cell);
-        if (!value)
-            throw_bad_cell(file, row, column, cell, "is not a whole number of at most 64 bits");
-        return *value;
-    };
-    const auto real = [&](std::size_t column) {
-        const std::string_view cell = get_data_from_array(cells, column, "0.0");
-        const auto value = parse_real_number(cell);
-        if (!value)
-            throw_bad_cell(file, row, column, cell, "is not a decimal real number");
-        return Temperature::real(round_to_one_decimal(*value));
-    };
-    sample.timeStamp = whole(0);
-    sample.fps = whole(1);
-    sample.cpu_level = whole(2);
-    sample.gup_level = whole(3);
-    sample.eyebuffer_width = whole(4);
-    sample.eyebuffer_height = whole(5);
-    sample.display_refresh_rate = whole(6);
-    sample.invalid_frame = whole(7);
-    sample.frameTime = whole(8);
-    sample.system_render_time = whole(9);
-    sample.cpu_renderer_time = whole(10);
-    sample.foveation_level = whole(11);
-    sample.single_pass = get_data_from_array(cells, 12, "");
-    sample.cpu_utilization = whole(13);
-    sample.gpu_utilization = whole(14);
-    sample.used_memory = whole(15);
-    sample.available_memory = whole(16);
-    sample.cpu_temperature = real(17);
-    sample.gpu_temperature = real(18);
-    sample.sdk_version = trim_white_space(get_data_from_array(cells, 19, ""));
-}
 
 }  // namespace
 
@@ -284,19 +297,17 @@ LogFormatError::LogFormatError(std::string file, std::size_t line, std::size_t c
 std::vector<ZarvoData> parse_log_text(std::string_view text, const std::string& file)
 {
     std::vector<ZarvoData> samples;
-    RowSplitter rows(text);
+    LogReader rows(text, file);
     if (rows.at_end())
         return samples;
-    Row row;
-    rows.next(row);  // the header: its content is never looked at
+    rows.skip_row();  // the header: its content is never looked at
     // Room for every row up front, so that the list never holds two copies
     // of itself while it grows.
     samples.reserve(count_breaks(text) + 1);
     // Filled on the stack and copied once into the list's fresh memory.
     ZarvoData sample;
     while (!rows.at_end()) {
-        rows.next(row);
-        fill_sample(sample, row, file);
+        rows.read_row(sample);
         samples.push_back(sample);
     }
     return samples;
