@@ -5,10 +5,14 @@
 #include <QLocale>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <system_error>
+#include <version>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -16,10 +20,12 @@
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <execinfo.h>
+#include <locale.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 #if defined(__APPLE__)
 #include <mach-o/dyld.h>
+#include <xlocale.h>
 #endif
 #endif
 
@@ -198,6 +204,28 @@ std::optional<std::size_t> decode_default_encoding(std::string& text)
     return std::nullopt;
 #else
     return first_invalid_utf8(text);
+#endif
+}
+
+std::optional<double> decimal_to_double(std::string_view text)
+{
+#if defined(__cpp_lib_to_chars)
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+#else
+    // Without a floating-point from_chars (libc++ before 20): strtod in the
+    // C locale, so that the decimal point is always ".".
+    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", nullptr);
+    const std::string terminated(text);
+    char* end = nullptr;
+    errno = 0;
+    const double value = strtod_l(terminated.c_str(), &end, c_locale);
+    if (errno == ERANGE || end != terminated.c_str() + terminated.size())
+        return std::nullopt;
+    return value;
 #endif
 }
 

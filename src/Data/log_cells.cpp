@@ -1,11 +1,10 @@
 #include "Data/log_cells.h"
 
+#include "Common/platform.h"
+
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <limits>
-#include <system_error>
 
 namespace zarvo {
 namespace {
@@ -25,6 +24,47 @@ bool equals_ignoring_case(std::string_view text, std::string_view lower_word)
             return false;
     }
     return true;
+}
+
+// The parts of an unsigned decimal number: digits with an optional point and
+// fraction (one digit at least), then an optional exponent.
+struct Decimal {
+    std::uint64_t digits = 0;  // meaningful for up to 19 digits
+    int digit_count = 0;
+    int fraction_digits = 0;
+    bool has_exponent = false;
+};
+
+std::optional<Decimal> read_decimal(std::string_view text)
+{
+    Decimal number;
+    std::size_t at = 0;
+    bool after_point = false;
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '.' && !after_point) {
+            after_point = true;
+        } else if (is_digit(c)) {
+            number.digits = number.digits * 10 + static_cast<std::uint64_t>(c - '0');
+            ++number.digit_count;
+            number.fraction_digits += after_point ? 1 : 0;
+        } else {
+            break;
+        }
+    }
+    if (number.digit_count == 0)
+        return std::nullopt;
+    if (at == text.size())
+        return number;
+    if (text[at] != 'e' && text[at] != 'E')
+        return std::nullopt;
+    ++at;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+        ++at;
+    if (at == text.size() || !std::all_of(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(), is_digit))
+        return std::nullopt;
+    number.has_exponent = true;
+    return number;
 }
 
 // For a number whose double is out of range: true when it is too large,
@@ -53,31 +93,17 @@ bool is_too_large(std::string_view number)
     return position + exponent > 0;
 }
 
-// The double nearest to a text of digits with at most one decimal point and
-// at most 15 digits in all, or nothing for any other text. Digits and power
-// of ten are then both exact doubles, so one division rounds correctly.
-std::optional<double> short_decimal(std::string_view text)
+double to_double(std::string_view text, const Decimal& number)
 {
+    // Up to 15 digits and no exponent: digits and power of ten are both exact
+    // doubles, so one division rounds correctly.
     static constexpr double powers_of_ten[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                                1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    std::uint64_t digits = 0;
-    int count = 0;
-    int fraction = -1;  // digits after the point, -1 before it
-    for (const char c : text) {
-        if (c == '.' && fraction < 0) {
-            fraction = 0;
-            continue;
-        }
-        const unsigned digit = static_cast<unsigned char>(c) - unsigned{'0'};
-        if (digit > 9 || ++count > 15)
-            return std::nullopt;
-        digits = digits * 10 + digit;
-        if (fraction >= 0)
-            ++fraction;
-    }
-    if (count == 0)
-        return std::nullopt;
-    return static_cast<double>(digits) / powers_of_ten[fraction < 0 ? 0 : fraction];
+    if (!number.has_exponent && number.digit_count <= 15)
+        return static_cast<double>(number.digits) / powers_of_ten[number.fraction_digits];
+    if (const auto value = decimal_to_double(text))
+        return *value;
+    return is_too_large(text) ? std::numeric_limits<double>::infinity() : 0.0;
 }
 
 }  // namespace
@@ -93,18 +119,11 @@ std::optional<double> parse_real_number(std::string_view cell)
     if (text.empty())
         return std::nullopt;
     double value = 0.0;
-    if (const auto quick = short_decimal(text)) {
-        value = *quick;
-    } else if (is_digit(text.front()) || text.front() == '.') {
-        // The general format reads no hexadecimal, no words and no sign here.
-        const char* end = text.data() + text.size();
-        const auto [stop, error] = std::from_chars(text.data(), end, value, std::chars_format::general);
-        if (stop != end)
+    if (is_digit(text.front()) || text.front() == '.') {
+        const auto number = read_decimal(text);
+        if (!number)
             return std::nullopt;
-        if (error == std::errc::result_out_of_range)
-            value = is_too_large(text) ? std::numeric_limits<double>::infinity() : 0.0;
-        else if (error != std::errc())
-            return std::nullopt;
+        value = to_double(text, *number);
     } else if (equals_ignoring_case(text, "nan")) {
         value = std::numeric_limits<double>::quiet_NaN();
     } else if (equals_ignoring_case(text, "inf") || equals_ignoring_case(text, "infinity")) {
