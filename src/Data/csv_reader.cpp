@@ -29,7 +29,7 @@ std::string read_whole_file(const fs::path& file)
     std::error_code size_error;
     const auto size = fs::file_size(file, size_error);
     bytes.resize(size_error ? 0 : static_cast<std::size_t>(size));
-    std::size_t got = static_cast<std::size_t>(in.rdbuf()->sgetn(bytes.data(), static_cast<std::streamsize>(bytes.size())));
+    auto got = static_cast<std::size_t>(in.rdbuf()->sgetn(bytes.data(), static_cast<std::streamsize>(bytes.size())));
     bytes.resize(got);
     // A file that grew since its size was taken is read to its end.
     char chunk[65536];
