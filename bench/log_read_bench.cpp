@@ -1,0 +1,86 @@
+// The whole read of an app's newest log (open, decode, parse, convert), as
+// the chart updater repeats it every second, at three log sizes.
+
+#include "Data/csv_reader.h"
+#include "Data/log_parser.h"
+#include "log_generator.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+
+namespace zarvo::bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One temporary CSV directory per log size, made on first use.
+class Store {
+public:
+    ~Store()
+    {
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+
+    const fs::path& temp_csv_dir(std::size_t rows)
+    {
+        auto [dir, is_new] = dirs_.try_emplace(rows, root_ / std::to_string(rows));
+        if (is_new) {
+            fs::create_directories(dir->second / "Performance");
+            sizes_[rows] = write_realistic_log(dir->second / "Performance" / "run-alpha-performance-1.csv", rows);
+        }
+        return dir->second;
+    }
+
+    std::size_t size(std::size_t rows) { return sizes_.at(rows); }
+
+private:
+    fs::path root_ = fs::temp_directory_path() / ("zarvo-bench-" + std::to_string(std::random_device{}()));
+    std::map<std::size_t, fs::path> dirs_;
+    std::map<std::size_t, std::size_t> sizes_;
+};
+
+Store store;
+
+void BM_ReadNewestLog(benchmark::State& state)
+{
+    const auto rows = static_cast<std::size_t>(state.range(0));
+    CSVReader reader(store.temp_csv_dir(rows));
+    reader.get_csv_names();
+    for (auto _ : state) {
+        auto samples = reader.read_file("alpha");
+        benchmark::DoNotOptimize(samples.data());
+        if (samples.size() != rows)
+            state.SkipWithError("wrong number of samples");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * store.size(rows)));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * rows));
+}
+BENCHMARK(BM_ReadNewestLog)->Arg(1'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// The parse alone, from text already in memory.
+void BM_ParseLogText(benchmark::State& state)
+{
+    const auto rows = static_cast<std::size_t>(state.range(0));
+    std::ifstream in(store.temp_csv_dir(rows) / "Performance" / "run-alpha-performance-1.csv", std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string bytes = text.str();
+    for (auto _ : state) {
+        auto samples = parse_log_text(bytes, "log.csv");
+        benchmark::DoNotOptimize(samples.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * rows));
+}
+BENCHMARK(BM_ParseLogText)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace zarvo::bench
+
+BENCHMARK_MAIN();

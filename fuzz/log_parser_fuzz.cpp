@@ -1,0 +1,80 @@
+// Feeds arbitrary bytes to the log parser, the log name rule and the number
+// conversions. Bad input must end in a LogFormatError, never in a crash; the
+// checks below trap on a broken invariant.
+
+#include "Data/csv_reader.h"
+#include "Data/log_cells.h"
+#include "Data/log_parser.h"
+#include "Data/one_decimal.h"
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace {
+
+void check(bool holds)
+{
+    if (!holds)
+        __builtin_trap();
+}
+
+void parse(const std::string& bytes)
+{
+    try {
+        for (const auto& sample : zarvo::parse_log_bytes(bytes, "fuzz.csv")) {
+            check(sample.cpu_temperature.is_real && sample.gpu_temperature.is_real);
+            const double t = sample.cpu_temperature.value;
+            check(std::isnan(t) || std::bit_cast<std::uint64_t>(zarvo::round_to_one_decimal(t)) ==
+                                       std::bit_cast<std::uint64_t>(t));
+        }
+    } catch (const zarvo::LogFormatError& error) {
+        check(error.line() >= 1 && error.column() <= zarvo::log_column_count);
+    }
+}
+
+void name_rule(std::string_view name)
+{
+    const auto app = zarvo::app_name_of(name);
+    check(app.has_value() == (name.find('-') != std::string_view::npos));
+    if (app) {
+        check(app->find('-') == std::string_view::npos);
+        check(app->data() == name.data() + name.find('-') + 1);
+    }
+}
+
+void numbers(std::string_view text)
+{
+    const auto real = zarvo::parse_real_number(text);
+    const std::string_view bare = zarvo::trim_white_space(text);
+    if (real && !bare.empty() && ((bare[0] >= '0' && bare[0] <= '9') || bare[0] == '.')) {
+        double expected = 0.0;
+        const auto [end, error] = std::from_chars(bare.data(), bare.data() + bare.size(), expected);
+        if (error == std::errc())
+            check(std::bit_cast<std::uint64_t>(*real) == std::bit_cast<std::uint64_t>(expected));
+    }
+    zarvo::parse_whole_number(text);
+    if (text.size() >= sizeof(double)) {
+        double value;
+        std::memcpy(&value, text.data(), sizeof value);
+        const double fast = zarvo::round_to_one_decimal(value);
+        const double exact = zarvo::round_to_one_decimal_exact(value);
+        check(std::bit_cast<std::uint64_t>(fast) == std::bit_cast<std::uint64_t>(exact) ||
+              (std::isnan(fast) && std::isnan(exact)));
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    parse(bytes);
+    name_rule(bytes);
+    numbers(bytes);
+    return 0;
+}

@@ -1,0 +1,136 @@
+#include "Data/csv_reader.h"
+
+#include "Common/error_log.h"
+#include "Common/errors.h"
+#include "Common/platform.h"
+#include "Data/log_parser.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <system_error>
+
+namespace zarvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The whole file as bytes; the stream closes on every path.
+std::string read_whole_file(const fs::path& file)
+{
+    errno = 0;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        const int code = errno != 0 ? errno : EIO;
+        throw_system_error(std::error_code(code, std::generic_category()),
+                           "cannot open the performance log " + path_to_utf8(file));
+    }
+    std::string bytes;
+    std::error_code size_error;
+    const auto size = fs::file_size(file, size_error);
+    bytes.resize(size_error ? 0 : static_cast<std::size_t>(size));
+    auto got = static_cast<std::size_t>(in.rdbuf()->sgetn(bytes.data(), static_cast<std::streamsize>(bytes.size())));
+    bytes.resize(got);
+    // A file that grew since its size was taken is read to its end.
+    char chunk[65536];
+    while ((got = static_cast<std::size_t>(in.rdbuf()->sgetn(chunk, sizeof chunk))) > 0)
+        bytes.append(chunk, got);
+    return bytes;
+}
+
+}  // namespace
+
+bool is_performance_log_name(std::string_view file_name)
+{
+    return file_name.find("performance") != std::string_view::npos;
+}
+
+std::optional<std::string_view> app_name_of(std::string_view file_name)
+{
+    const std::size_t first = file_name.find('-');
+    if (first == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view rest = file_name.substr(first + 1);
+    return rest.substr(0, rest.find('-'));
+}
+
+CSVReader::CSVReader(std::filesystem::path temp_csv_dir)
+    : csv_path(std::move(temp_csv_dir)), csv_dir(csv_path / "Performance")
+{
+}
+
+std::pair<std::vector<std::string>, AppLogs> CSVReader::get_csv_names()
+{
+    names = {};
+    name_and_path = {};
+    found_at_.clear();
+    std::error_code error;
+    if (!fs::is_directory(csv_dir, error))
+        return {names, name_and_path};
+    walk(csv_dir);
+    for (auto& [app, logs] : name_and_path)
+        std::sort(logs.begin(), logs.end());
+    return {names, name_and_path};
+}
+
+// Top-down and depth-first: a directory's own files come before everything in
+// its subdirectories, each in the order the file system lists them. Links to
+// directories are not followed; a directory that cannot be listed is passed over.
+void CSVReader::walk(const fs::path& dir)
+{
+    std::vector<fs::path> subdirectories;
+    std::error_code error;
+    for (fs::directory_iterator entry(dir, error), end; !error && entry != end; entry.increment(error)) {
+        std::error_code type_error;
+        if (entry->is_directory(type_error)) {
+            if (!entry->is_symlink(type_error))
+                subdirectories.push_back(entry->path());
+            continue;
+        }
+        add_file(entry->path());
+    }
+    for (const auto& subdirectory : subdirectories)
+        walk(subdirectory);
+}
+
+void CSVReader::add_file(const fs::path& file)
+{
+    const std::string name = path_to_utf8(file.filename());
+    if (!is_performance_log_name(name))
+        return;
+    const auto app = app_name_of(name);
+    if (!app) {
+        // Such a log names no app; skipping it keeps the other apps listed.
+        if (skipped_names_.insert(name).second)
+            set_log_text(error_report(
+                ValueError("skipped the performance log \"" + name + "\": its name holds no \"-\" before the app name")));
+        return;
+    }
+    auto [logs, is_new_app] = name_and_path.try_emplace(std::string(*app));
+    if (is_new_app)
+        names.emplace_back(*app);
+    logs->second.push_back(name);
+    found_at_.try_emplace(name, file);
+}
+
+std::vector<ZarvoData> CSVReader::read_file(const std::string& app_name)
+{
+    const auto logs = name_and_path.find(app_name);
+    if (logs == name_and_path.end() || logs->second.empty())
+        return {};
+    const std::string& newest = logs->second.back();
+    const auto found = found_at_.find(newest);
+    const fs::path file = found != found_at_.end() ? found->second : csv_dir / path_from_utf8(newest);
+    std::error_code error;
+    if (!fs::exists(file, error))
+        return {};
+    return parse_log_bytes(read_whole_file(file), path_to_utf8(file));
+}
+
+std::string_view CSVReader::get_data_from_array(std::span<const std::string_view> row, std::size_t index,
+                                                std::string_view fallback)
+{
+    return zarvo::get_data_from_array(row, index, fallback);
+}
+
+}  // namespace zarvo

@@ -1,0 +1,67 @@
+#pragma once
+// The log store reader: which apps have performance logs in the log store,
+// and the samples of an app's newest log.
+
+#include "Data/zarvo_data.h"
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace zarvo {
+
+// App name -> bare file names of its logs, sorted byte by byte.
+using AppLogs = std::map<std::string, std::vector<std::string>>;
+
+// True for the bare file name of a performance log: it contains "performance".
+bool is_performance_log_name(std::string_view file_name);
+
+// The app that a log's file name carries: the second "-"-separated field
+// (from the first "-" to the end when there is only one). Nothing when the
+// name holds no "-".
+std::optional<std::string_view> app_name_of(std::string_view file_name);
+
+// Not safe for concurrent use: every call is made under the window's lock.
+class CSVReader {
+public:
+    explicit CSVReader(std::filesystem::path temp_csv_dir);
+
+    // Walks the log store and returns the app list, in order of first
+    // appearance, and each app's log names; keeps both as names and
+    // name_and_path. A log name without "-" is skipped, and logged once.
+    std::pair<std::vector<std::string>, AppLogs> get_csv_names();
+
+    // The samples of the app's newest log (its greatest name), oldest first,
+    // read where the last discovery first found that name. Empty for an app
+    // the last discovery did not list or a log that is gone. Throws
+    // LogFormatError for a bad log and the fitting ZarvoError when it cannot
+    // be opened.
+    std::vector<ZarvoData> read_file(const std::string& app_name);
+
+    // The row's cell at `index` when the row has more than `index` cells, else
+    // `fallback` unchanged.
+    static std::string_view get_data_from_array(std::span<const std::string_view> row, std::size_t index,
+                                                std::string_view fallback);
+
+    std::filesystem::path csv_path;
+    std::vector<std::string> names;
+    AppLogs name_and_path;
+    std::filesystem::path csv_dir;
+
+private:
+    void walk(const std::filesystem::path& dir);
+    void add_file(const std::filesystem::path& file);
+
+    // Bare log name -> the first place the last discovery found it.
+    std::map<std::string, std::filesystem::path> found_at_;
+    // Log names without "-" that were logged already.
+    std::set<std::string> skipped_names_;
+};
+
+}  // namespace zarvo
