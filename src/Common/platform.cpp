@@ -1,8 +1,10 @@
 #include "Common/platform.h"
 
+#include "Common/errors.h"
 #include "Common/utf8.h"
 
 #include <QLocale>
+#include <QProcess>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -16,6 +18,8 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+// shellapi.h needs windows.h first
+#include <shellapi.h>
 #else
 #include <cxxabi.h>
 #include <dlfcn.h>
@@ -226,6 +230,33 @@ std::optional<double> decimal_to_double(std::string_view text)
     if (errno == ERANGE || end != terminated.c_str() + terminated.size())
         return std::nullopt;
     return value;
+#endif
+}
+
+void open_in_file_manager(const std::filesystem::path& folder)
+{
+#if defined(_WIN32)
+    const auto result = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(nullptr, L"open", folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    if (result <= 32)
+        throw OSError("cannot show " + path_to_utf8(folder) + " in the file manager (error " +
+                      std::to_string(result) + ")");
+#else
+#if defined(__APPLE__)
+    const QString opener = "open";
+#else
+    // On Linux "open" is often another program entirely; xdg-open is the
+    // desktop's way to show a folder.
+    const QString opener = "xdg-open";
+#endif
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(opener, {QString::fromStdString(path_to_utf8(folder))});
+    if (!process.waitForStarted(-1))
+        throw OSError("cannot run " + opener.toStdString() + " to show " + path_to_utf8(folder) + ": " +
+                      process.errorString().toStdString());
+    process.waitForFinished(-1);
 #endif
 }
 

@@ -52,4 +52,10 @@ std::optional<std::size_t> decode_default_encoding(std::string& text);
 // already have that form.
 std::optional<double> decimal_to_double(std::string_view text);
 
+// Shows `folder` in the desktop's file manager: the shell's default action on
+// Windows (returns at once); elsewhere the opener program ("open" on macOS,
+// "xdg-open" on other systems) started with the folder as its one argument,
+// waited for, its exit status ignored. Throws when the opener cannot be run.
+void open_in_file_manager(const std::filesystem::path& folder);
+
 }  // namespace zarvo

@@ -38,6 +38,8 @@ struct ZarvoData {
     Temperature cpu_temperature;
     Temperature gpu_temperature;
     std::string sdk_version;
+
+    bool operator==(const ZarvoData&) const = default;
 };
 
 }  // namespace zarvo

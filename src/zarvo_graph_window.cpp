@@ -1,0 +1,375 @@
+#include "zarvo_graph_window.h"
+
+#include "Common/error_log.h"
+#include "Common/errors.h"
+#include "Common/paths.h"
+#include "Common/platform.h"
+#include "Common/zarvo_helper.h"
+#include "icon.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTabWidget>
+#include <QThread>
+#include <qcustomplot.h>
+
+#include <chrono>
+#include <thread>
+
+namespace zarvo {
+namespace {
+
+QFrame* separator(QFrame::Shape shape, QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(shape);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+// A bordered push button in the style of the tool's other buttons.
+QPushButton* ridge_button(const QString& caption, QWidget* parent)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setStyleSheet("QPushButton { border: 2px ridge #a0a0a0; padding: 2px 4px; }"
+                          "QPushButton:pressed { border-style: groove; }");
+    return button;
+}
+
+int characters_wide(const QWidget* widget, int characters)
+{
+    return widget->fontMetrics().horizontalAdvance(QLatin1Char('0')) * characters + 8;
+}
+
+}  // namespace
+
+double steady_seconds()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+ZarvoGraphWindow::ZarvoGraphWindow(WindowOptions options)
+    : start_update_csv_time(steady_seconds()),
+      start_update_file_time(steady_seconds()),
+      font_name_Arial(is_windows() ? QString("Arial")
+                                   : QFontDatabase::systemFont(QFontDatabase::SmallestReadableFont).family()),
+      csv_reader(get_temp_csv_dir()),
+      adb(options.adb_location ? ADBManager(options.adb_location->first, options.adb_location->second)
+                               : ADBManager()),
+      options_(std::move(options))
+{
+    init();
+}
+
+ZarvoGraphWindow::~ZarvoGraphWindow()
+{
+    stop_workers();
+    delete root;
+}
+
+QFont ZarvoGraphWindow::label_font() const
+{
+    return QFont(font_name_Arial, font_size);
+}
+
+void ZarvoGraphWindow::init()
+{
+    root = new QWidget;
+    if (is_windows()) {
+        // The icon travels inside the program; the toolkit loads it from a file.
+        const QString scratch = "tmp.ico";
+        QFile file(scratch);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            file.write(QByteArray::fromBase64(img));
+            file.close();
+            root->setWindowIcon(QIcon(QPixmap(scratch)));
+            QFile::remove(scratch);
+        } else {
+            set_log_text("cannot write the window icon to tmp.ico: " + file.errorString().toStdString());
+        }
+    }
+    root->setWindowTitle("ZARVO Performance Tool");
+    root->setFixedSize(1344, 768);
+
+    tab_parent = new QTabWidget(root);
+    tab_parent->setTabPosition(QTabWidget::North);
+    tab_zarvo_first_tab = new QFrame(tab_parent);
+    tab_zarvo_second_tab = new QFrame(tab_parent);
+    zarvo_app_info = new QFrame(tab_zarvo_second_tab);
+    zarvo_app_graph = new QFrame(tab_zarvo_second_tab);
+    zarvo_app_graph_scollbar = new QScrollBar(Qt::Vertical, tab_zarvo_second_tab);
+
+    auto* performance = new QHBoxLayout(tab_zarvo_second_tab);
+    performance->setContentsMargins(0, 0, 0, 0);
+    performance->setSpacing(0);
+    performance->addWidget(zarvo_app_info, 0, Qt::AlignTop);
+    performance->addSpacing(10);
+    performance->addWidget(separator(QFrame::VLine, tab_zarvo_second_tab));
+    performance->addSpacing(10);
+    // The chart area starts at the top and its canvas takes the page's height.
+    performance->addWidget(zarvo_app_graph, 1);
+    performance->addSpacing(10);
+    performance->addWidget(zarvo_app_graph_scollbar);
+
+    {
+        // No worker exists yet; the lock is taken all the same, as every
+        // change of the log store is made under it.
+        const std::scoped_lock guard(lock);
+        delete_csv_files();
+    }
+
+    tab_parent->addTab(tab_zarvo_first_tab, "Device");
+    tab_parent->addTab(tab_zarvo_second_tab, "Performance");
+
+    const std::filesystem::path image_file =
+        is_windows() ? std::filesystem::current_path() / "zarvo_tools" / "refresh.png"
+                     : (refresh_image_path = executable_dir() / "refresh.png");
+    if (!refresh_image.load(QString::fromStdString(path_to_utf8(image_file)), "PNG"))
+        set_log_text("cannot load the refresh image " + path_to_utf8(image_file) +
+                     "; the refresh button shows no picture");
+
+    QObject::connect(tab_parent, &QTabWidget::currentChanged, root, [this](int index) { on_tab_changed(index); });
+    tab_parent->setCurrentIndex(1);
+    create_chart_area();
+    draw();
+
+    auto* fill = new QHBoxLayout(root);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(tab_parent);
+    root->show();
+
+    if (options_.run_event_loop)
+        QApplication::exec();
+}
+
+void ZarvoGraphWindow::on_tab_changed(int index)
+{
+    const QString caption = tab_parent->tabText(index);
+    if (caption == "Device")
+        current_select_tab = 1;
+    else if (caption == "Performance")
+        current_select_tab = 2;
+}
+
+void ZarvoGraphWindow::create_chart_area()
+{
+    figure = new QCustomPlot;
+    setup_figure(figure);
+
+    continue_button = ridge_button("Live", zarvo_app_graph);
+    continue_button->setFixedWidth(characters_wide(continue_button, 20));
+    QObject::connect(continue_button, &QPushButton::clicked, root, [this] { continue_button_callback(); });
+
+    auto* period_label = new QLabel("Time Period", zarvo_app_graph);
+
+    time_period = new QSlider(Qt::Horizontal, zarvo_app_graph);
+    time_period->setRange(0, 10);  // tenths of the time period
+    time_period->setSingleStep(1);
+    time_period->setPageStep(1);
+    time_period->setFixedWidth(100);
+    time_period->setStyleSheet("QSlider::handle:horizontal { width: 10px; background: #a0a0a0; margin: -4px 0; }"
+                               "QSlider::groove:horizontal { height: 6px; background: #d8d8d8; }");
+    QObject::connect(time_period, &QSlider::valueChanged, root, [this](int tenths) {
+        time_period_callback(QString::number(tenths / 10.0, 'f', 1));
+    });
+    {
+        const QSignalBlocker quiet(time_period);
+        time_period->setValue(10);
+    }
+
+    get_csv_file_button = ridge_button("Export CSV", zarvo_app_graph);
+    get_csv_file_button->setFixedWidth(characters_wide(get_csv_file_button, 20));
+    QObject::connect(get_csv_file_button, &QPushButton::clicked, root, [this] { export_csv_files(); });
+
+    canvas = new QScrollArea(zarvo_app_graph);
+    const int width = is_windows() ? 1000 : 1300;
+    const int region_bottom = is_windows() ? 1500 : 1200;
+    auto* region = new QWidget;
+    region->setFixedSize(width, region_bottom);
+    figure->setParent(region);
+    figure->setGeometry(0, 0, width, 1100);
+    canvas->setWidget(region);
+    canvas->setFrameShape(QFrame::NoFrame);
+    canvas->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    canvas->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    canvas->setMaximumWidth(width);
+    // The view and the scrollbar beside the page follow each other.
+    QScrollBar* view = canvas->verticalScrollBar();
+    QObject::connect(view, &QScrollBar::rangeChanged, zarvo_app_graph_scollbar, &QScrollBar::setRange);
+    QObject::connect(view, &QScrollBar::valueChanged, zarvo_app_graph_scollbar, &QScrollBar::setValue);
+    QObject::connect(zarvo_app_graph_scollbar, &QScrollBar::valueChanged, view, &QScrollBar::setValue);
+
+    graph = std::make_unique<ZarvoGraph>(figure);
+    QObject::connect(figure, &QCustomPlot::mousePress, root, [this](QMouseEvent* event) { zarvo_graph_click(event); });
+
+    auto* grid = new QGridLayout(zarvo_app_graph);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->addWidget(continue_button, 0, 0, Qt::AlignCenter);
+    period_label->setContentsMargins(1, 0, 1, 0);
+    grid->addWidget(period_label, 0, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->addWidget(time_period, 0, 1, Qt::AlignCenter);
+    // Room for the caption beside the slider that shares its cell.
+    grid->setColumnMinimumWidth(1, 2 * (period_label->sizeHint().width() + 2) + time_period->width());
+    grid->addWidget(get_csv_file_button, 0, 2, Qt::AlignCenter);
+    grid->addWidget(canvas, 1, 0, 1, 4);
+    grid->setRowStretch(1, 1);
+}
+
+int ZarvoGraphWindow::get_zarvo_app_info_next_row_index(int step)
+{
+    get_zarvo_app_info_row_index += step;
+    return get_zarvo_app_info_row_index;
+}
+
+void ZarvoGraphWindow::draw()
+{
+    const QFont font = label_font();
+    auto make_label = [&font](const QString& text, QWidget* parent) {
+        auto* label = new QLabel(text, parent);
+        label->setFont(font);
+        return label;
+    };
+
+    // Device tab.
+    auto* device = new QGridLayout(tab_zarvo_first_tab);
+    device->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    const ZarvoDevice& record = get_device();
+    device_name_lable = make_label(QString::fromStdString(record.device_name.get()), tab_zarvo_first_tab);
+    device_connect_lable = make_label(QString::fromStdString(to_string(record.device_connect_status)),
+                                      tab_zarvo_first_tab);
+    device_serial_number_lable =
+        make_label(QString::fromStdString(record.device_serial_number.get()), tab_zarvo_first_tab);
+    device_system_version_lable =
+        make_label(QString::fromStdString(record.device_system_version.get()), tab_zarvo_first_tab);
+    const std::pair<const char*, QLabel*> device_rows[] = {
+        {"Name: ", device_name_lable},
+        {"Status: ", device_connect_lable},
+        {"Serial Number: ", device_serial_number_lable},
+        {"System Version: ", device_system_version_lable},
+        {"Zarvo Performance tools version: ",
+         make_label(QString::fromStdString(record.tools_version), tab_zarvo_first_tab)},
+    };
+    int device_row = 0;
+    for (const auto& [caption, value] : device_rows) {
+        for (QLabel* label : {make_label(caption, tab_zarvo_first_tab), value}) {
+            label->setContentsMargins(1, 2, 1, 2);
+            device->addWidget(label, device_row, label == value ? 1 : 0, Qt::AlignLeft);
+        }
+        ++device_row;
+    }
+
+    // App info panel.
+    auto* info = new QGridLayout(zarvo_app_info);
+    info->setContentsMargins(0, 0, 0, 0);
+    info->setHorizontalSpacing(0);
+    info->setVerticalSpacing(0);
+    auto add_separator = [&](int step) {
+        auto* line = separator(QFrame::HLine, zarvo_app_info);
+        line->setContentsMargins(0, 5, 0, 5);
+        line->setMinimumHeight(11);
+        info->addWidget(line, get_zarvo_app_info_next_row_index(step), 0, 1, 2);
+    };
+    auto add_header = [&](QLabel* header) {
+        header->setFont(font);
+        info->addWidget(header, get_zarvo_app_info_next_row_index(1), 0, Qt::AlignLeft);
+    };
+    auto add_value_row = [&](const char* caption) {
+        QLabel* indented = make_label(caption, zarvo_app_info);
+        indented->setContentsMargins(10, 0, 10, 0);
+        info->addWidget(indented, get_zarvo_app_info_next_row_index(1), 0, Qt::AlignLeft);
+        QLabel* value = make_label({}, zarvo_app_info);
+        info->addWidget(value, get_zarvo_app_info_row_index, 1, Qt::AlignLeft);
+        return value;
+    };
+
+    add_separator(1);
+    info->addWidget(make_label("Select Application", zarvo_app_info), get_zarvo_app_info_next_row_index(1), 0,
+                    Qt::AlignCenter);
+
+    combox = new QComboBox(zarvo_app_info);
+    // Read-only: the user can only choose an entry, while the program can
+    // show any text, also one that is not (or no longer) in the list.
+    combox->setEditable(true);
+    combox->lineEdit()->setReadOnly(true);
+    combox->setInsertPolicy(QComboBox::NoInsert);
+    // Twenty characters wide, and 10 pixels more on each side.
+    combox->setMinimumWidth(characters_wide(combox, 20) + 20);
+    QObject::connect(combox, &QComboBox::activated, root, [this](int index) { combox_callback(index); });
+    info->addWidget(combox, get_zarvo_app_info_next_row_index(1), 0, Qt::AlignCenter);
+
+    get_csv_file_button = ridge_button({}, zarvo_app_info);
+    get_csv_file_button->setIcon(QIcon(refresh_image));
+    get_csv_file_button->setIconSize(QSize(16, 16));
+    get_csv_file_button->setFixedWidth(20);
+    get_csv_file_button->setToolTip("Discard the local copies of the logs");
+    QObject::connect(get_csv_file_button, &QPushButton::clicked, root, [this] { refresh_csv(); });
+    info->addWidget(get_csv_file_button, get_zarvo_app_info_row_index, 1, Qt::AlignCenter);
+
+    add_separator(2);  // row 3 stays empty
+    sdk_version_label = make_label({}, zarvo_app_info);
+    add_header(sdk_version_label);
+    add_header(make_label("Frame", zarvo_app_info));
+    fps_label = add_value_row("FPS");
+    display_refresh_rate_label = add_value_row("Display Refresh Rate");
+    invalid_frame_label = add_value_row("Invalid Frame");
+    add_header(make_label("CPU", zarvo_app_info));
+    cpu_level_label = add_value_row("Level");
+    cpu_utilization_label = add_value_row("Utilization (%)");
+    cpu_temperature_label = add_value_row("Temperature (\u2103)");
+    add_header(make_label("GPU", zarvo_app_info));
+    gpu_level_label = add_value_row("Level");
+    gpu_utilization_label = add_value_row("Utilization (%)");
+    gpu_temperature_label = add_value_row("Temperature (\u2103)");
+    add_header(make_label("Config", zarvo_app_info));
+    eyebuffer_width_label = add_value_row("EyeBuffer Width");
+    eyebuffer_height_label = add_value_row("EyeBuffer Height");
+    single_pass_label = add_value_row("SinglePass");
+    foveation_level_label = add_value_row("Foveation Level");
+    add_header(make_label("Timings", zarvo_app_info));
+    frame_time_label = add_value_row("Frame Time (ms)");
+    system_renderer_time_label = add_value_row("System Renderer Time (ms)");
+    cpu_renderer_time_label = add_value_row("CPU Frame Time (ms)");
+    add_header(make_label("Memory", zarvo_app_info));
+    used_memory_label = add_value_row("Used Memory (MB)");
+    available_memory_label = add_value_row("Available Memory (MB)");
+
+    if (options_.start_workers) {
+        start_worker(&ZarvoGraphWindow::update_device);
+        start_worker(&ZarvoGraphWindow::update_graph);
+    }
+}
+
+void ZarvoGraphWindow::start_worker(void (ZarvoGraphWindow::*body)())
+{
+    ++live_workers_;
+    // Background threads: the process never waits for them.
+    std::thread([this, body] {
+        (this->*body)();
+        --live_workers_;
+    }).detach();
+}
+
+void ZarvoGraphWindow::stop_workers()
+{
+    stopping_ = true;
+    // Keep serving the workers' hand-offs while they notice and end.
+    while (live_workers_ > 0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+}  // namespace zarvo

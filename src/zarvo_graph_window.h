@@ -1,0 +1,158 @@
+#pragma once
+// The main window: the Device and Performance tabs, the chart area, and the
+// two workers that keep them live.
+
+#include "Common/adb_manager.h"
+#include "Common/shared_value.h"
+#include "Data/csv_reader.h"
+#include "Data/zarvo_data.h"
+#include "Graph/zarvo_graph.h"
+
+#include <QFont>
+#include <QPixmap>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QCustomPlot;
+class QFrame;
+class QLabel;
+class QMouseEvent;
+class QPushButton;
+class QScrollArea;
+class QScrollBar;
+class QSlider;
+class QTabWidget;
+class QWidget;
+
+namespace zarvo {
+
+struct WindowOptions {
+    // The program runs the event loop inside the constructor; tests drive it.
+    bool run_event_loop = true;
+    // Whether draw() starts the device poller and the chart updater.
+    bool start_workers = true;
+    // Where adb and the companion app's package are; the platform's rule when unset.
+    std::optional<std::pair<std::string, std::filesystem::path>> adb_location;
+};
+
+class ZarvoGraphWindow {
+public:
+    explicit ZarvoGraphWindow(WindowOptions options = {});
+    ~ZarvoGraphWindow();
+    ZarvoGraphWindow(const ZarvoGraphWindow&) = delete;
+    ZarvoGraphWindow& operator=(const ZarvoGraphWindow&) = delete;
+
+    void init();
+    void on_tab_changed(int index);
+    void create_chart_area();
+    void time_period_callback(const QString& value);
+    void continue_button_callback();
+    void refresh_csv();
+    void refresh_csv_thread();
+    void export_csv_files();
+    void zarvo_graph_click(QMouseEvent* event);
+    int get_zarvo_app_info_next_row_index(int step);
+    void draw();
+    void update_device_status();
+    void update_item(const ZarvoData& data);
+    void update_graph();
+    void update_device();
+    void combox_callback(int index);
+
+    // One pass of the device poller and of the chart updater; their loops
+    // call these, and tests call them directly on the UI thread. chart_pass
+    // returns whether it re-read the log.
+    void poll_device();
+    bool chart_pass();
+
+    // Shared state, in the order the constructor sets it.
+    const int font_size = 12;
+    int get_zarvo_app_info_row_index = -1;
+    std::vector<ZarvoData> csv_datas;  // the chart updater's own
+    std::mutex lock;                   // guards the temporary CSV directory and csv_reader
+    std::atomic<bool> click_graph{false};
+    std::atomic<std::int64_t> graph_select_index{0};
+    // The app list; only ever replaced whole by a new list.
+    SharedValue<std::shared_ptr<const std::vector<std::string>>> names{
+        std::make_shared<const std::vector<std::string>>()};
+    std::atomic<double> time_perid{1.0};
+    std::string current_select_app;  // the device poller's own
+    double start_update_csv_time;    // the device poller's own
+    double start_update_file_time;   // the chart updater's own
+    std::atomic<int> current_select_tab{1};
+    QString font_name_Arial;
+    CSVReader csv_reader;
+    ADBManager adb;
+
+    // Widgets, in the order they are made.
+    QWidget* root = nullptr;
+    QTabWidget* tab_parent = nullptr;
+    QFrame* tab_zarvo_first_tab = nullptr;
+    QFrame* tab_zarvo_second_tab = nullptr;
+    QFrame* zarvo_app_info = nullptr;
+    QFrame* zarvo_app_graph = nullptr;
+    QScrollBar* zarvo_app_graph_scollbar = nullptr;
+    std::filesystem::path refresh_image_path;
+    QPixmap refresh_image;
+    QCustomPlot* figure = nullptr;
+    QPushButton* continue_button = nullptr;
+    QSlider* time_period = nullptr;
+    QPushButton* get_csv_file_button = nullptr;
+    QScrollArea* canvas = nullptr;
+    std::unique_ptr<ZarvoGraph> graph;
+    QLabel* device_name_lable = nullptr;
+    QLabel* device_connect_lable = nullptr;
+    QLabel* device_serial_number_lable = nullptr;
+    QLabel* device_system_version_lable = nullptr;
+    QComboBox* combox = nullptr;
+    QLabel* sdk_version_label = nullptr;
+    QLabel* fps_label = nullptr;
+    QLabel* display_refresh_rate_label = nullptr;
+    QLabel* invalid_frame_label = nullptr;
+    QLabel* cpu_level_label = nullptr;
+    QLabel* cpu_utilization_label = nullptr;
+    QLabel* cpu_temperature_label = nullptr;
+    QLabel* gpu_level_label = nullptr;
+    QLabel* gpu_utilization_label = nullptr;
+    QLabel* gpu_temperature_label = nullptr;
+    QLabel* eyebuffer_width_label = nullptr;
+    QLabel* eyebuffer_height_label = nullptr;
+    QLabel* single_pass_label = nullptr;
+    QLabel* foveation_level_label = nullptr;
+    QLabel* frame_time_label = nullptr;
+    QLabel* system_renderer_time_label = nullptr;
+    QLabel* cpu_renderer_time_label = nullptr;
+    QLabel* used_memory_label = nullptr;
+    QLabel* available_memory_label = nullptr;
+
+private:
+    QFont label_font() const;
+    // Draws the samples with the marker at `marker` (-1: none) and shows
+    // `shown` in the value labels, unless exactly that is on screen already.
+    void show_samples(int64_t marker, const ZarvoData& shown);
+    void start_worker(void (ZarvoGraphWindow::*body)());
+    void stop_workers();
+
+    WindowOptions options_;
+    // Workers check this between passes; the window waits for them only when
+    // it is destroyed (tests), never while the program runs.
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> live_workers_{0};
+    // The chart updater's own: what the screen shows now.
+    std::uint64_t samples_generation_ = 0;
+    std::string on_screen_;
+};
+
+// Seconds on the steady clock that times the workers' passes.
+double steady_seconds();
+
+}  // namespace zarvo

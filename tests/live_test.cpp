@@ -1,0 +1,391 @@
+#include "support/window_fixture.h"
+
+#include "Graph/chart_canvas.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QSlider>
+#include <QTabWidget>
+#include <qcustomplot.h>
+
+#include <regex>
+
+namespace zarvo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::WindowFixture;
+
+constexpr const char* header = "timeStamp,fps,cpu,gpu,w,h,rate,invalid,frame,system,cpuframe,foveation,"
+                               "singlepass,cpuutil,gpuutil,used,available,cputemp,gputemp,sdk\n";
+
+// A log row whose fields all derive from `i`, so a label tells which row it shows.
+std::string row(int i)
+{
+    return std::to_string(1000 + i) + "," + std::to_string(60 + i % 13) + ",2,3,1440,1584,72,0,13,4,9,1,1," +
+           std::to_string(30 + i % 50) + ",40,2100,3900,41." + std::to_string(i % 10) + ",43.5,1.2." +
+           std::to_string(i) + "\n";
+}
+
+std::string log_of(int rows)
+{
+    std::string text = header;
+    for (int i = 0; i < rows; ++i)
+        text += row(i);
+    return text;
+}
+
+std::vector<ZarvoData> samples(int n)
+{
+    std::vector<ZarvoData> out(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        out[static_cast<std::size_t>(i)].fps = 1000 + i;
+        out[static_cast<std::size_t>(i)].cpu_temperature = Temperature::real(40.0);
+    }
+    return out;
+}
+
+class Live : public WindowFixture {
+protected:
+    // Puts logs for the given apps into the headset's performance folder.
+    void headset_logs(const std::vector<std::pair<std::string, int>>& apps)
+    {
+        fs::remove_all(headset.performance_dir());
+        fs::create_directories(headset.performance_dir());
+        for (const auto& [app, rows] : apps)
+            test::write_file(headset.performance_dir() / ("1662357787-" + app + "-performance.csv"), log_of(rows));
+    }
+    // Puts a log straight into the local store, as a pull would.
+    void store_log(const std::string& app, const std::string& text)
+    {
+        fs::create_directories(store());
+        test::write_file(store() / ("1662357787-" + app + "-performance.csv"), text);
+    }
+    void running(const std::string& activities)
+    {
+        auto state = headset.state();
+        state.activities = activities;
+        headset.set_state(state);
+    }
+    static std::string combo_text(const ZarvoGraphWindow& w) { return w.combox->currentText().toStdString(); }
+};
+
+// --- the device poller -----------------------------------------------------
+
+TEST_F(Live, PollerSelectsTheRunningAppOnceAndLeavesTheUsersPick)
+{
+    headset.set_state(test::ready_headset());
+    headset_logs({{"alpha", 3}, {"beta", 3}});
+    running("mResumedActivity: ActivityRecord{1 u0 beta/.Main t12} Run");
+    const auto window = open_window(false);
+    window->poll_device();
+    EXPECT_EQ(window->combox->count(), 2);
+    EXPECT_EQ(combo_text(*window), "beta");
+    EXPECT_EQ(window->current_select_app, "beta");
+
+    // The user picks alpha; beta goes on running and is not selected again.
+    window->combox->setEditText("alpha");
+    window->combox_callback(0);
+    window->click_graph = true;
+    window->poll_device();
+    EXPECT_EQ(combo_text(*window), "alpha");
+    EXPECT_TRUE(window->click_graph);
+}
+
+struct SelectionCase {
+    const char* name;
+    std::vector<std::pair<std::string, int>> logs;
+    std::string activities;
+    std::string selected;  // the combo box text after a pass; "*" for the last app listed
+    friend void PrintTo(const SelectionCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class Selection : public Live, public testing::WithParamInterface<SelectionCase> {};
+
+TEST_P(Selection, AfterEveryPass)
+{
+    const auto& c = GetParam();
+    headset.set_state(test::ready_headset());
+    headset_logs(c.logs);
+    running(c.activities);
+    const auto window = open_window(false);
+    for (int pass = 0; pass < 2; ++pass) {
+        window->click_graph = true;
+        window->poll_device();
+        const std::string expected = c.selected == "*" ? window->names.get()->back() : c.selected;
+        EXPECT_EQ(combo_text(*window), expected) << "pass " << pass;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rule, Selection,
+    testing::Values(
+        // Both run: every pass selects alpha then beta and returns to live view.
+        SelectionCase{"BothRunningLastListedWins", {{"alpha", 2}, {"beta", 2}}, "alpha/.A Run\nbeta/.B Run", "*"},
+        SelectionCase{"SubstringMatch", {{"alpha", 2}}, "com.x/alphabet.Main Run", "alpha"},
+        SelectionCase{"NothingRuns", {{"alpha", 2}}, "com.other/.Main Run", ""},
+        SelectionCase{"NoLogs", {}, "alpha/.A Run", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Live, BothRunningReturnsToLiveViewEveryPass)
+{
+    headset.set_state(test::ready_headset());
+    headset_logs({{"alpha", 2}, {"beta", 2}});
+    running("alpha/.A Run\nbeta/.B Run");
+    const auto window = open_window(false);
+    window->poll_device();
+    window->click_graph = true;
+    window->poll_device();
+    EXPECT_FALSE(window->click_graph);
+}
+
+TEST_F(Live, DeviceTabFollowsTheHeadsetOnlyWhileShown)
+{
+    headset.set_state(test::ready_headset());
+    const auto window = open_window(false);
+    window->tab_parent->setCurrentIndex(0);
+    window->poll_device();
+    EXPECT_EQ(window->device_connect_lable->text(), "Connected");
+    EXPECT_EQ(window->device_name_lable->text().toStdString(), headset.state().properties.at("ro.product.model"));
+
+    headset.set_state(test::no_headset());
+    window->tab_parent->setCurrentIndex(1);
+    window->poll_device();
+    EXPECT_EQ(window->device_connect_lable->text(), "Connected");  // hidden: not refreshed
+    EXPECT_FALSE(get_device().device_name.get().empty());          // nor reset
+
+    window->tab_parent->setCurrentIndex(0);
+    window->poll_device();
+    EXPECT_EQ(window->device_connect_lable->text(), "Disconnected");
+    EXPECT_EQ(window->device_name_lable->text(), "");
+    EXPECT_EQ(window->device_serial_number_lable->text(), "");
+    EXPECT_EQ(window->device_system_version_lable->text(), "");
+}
+
+TEST_F(Live, AMisnamedLogDoesNotStopThePoller)
+{
+    headset.set_state(test::ready_headset());
+    headset_logs({{"alpha", 2}});
+    test::write_file(headset.performance_dir() / "performance.csv", log_of(1));
+    running("alpha/.A Run");
+    const auto window = open_window(false);
+    window->poll_device();
+    EXPECT_EQ(combo_text(*window), "alpha");
+}
+
+// --- the chart updater ------------------------------------------------------
+
+TEST_F(Live, NoAppsShowsTheDefaultRecord)
+{
+    const auto window = open_window(false);
+    window->chart_pass();
+    EXPECT_EQ(window->sdk_version_label->text(), "SDK Version : ");
+    for (QLabel* label : {window->fps_label, window->cpu_temperature_label, window->gpu_temperature_label,
+                          window->single_pass_label, window->available_memory_label})
+        EXPECT_EQ(label->text(), "0");
+    EXPECT_EQ(chart_in_cell(*window->figure, 1), nullptr);  // only the background
+}
+
+TEST_F(Live, FirstReReadComesAfterOneSecondAndFollowsTheApp)
+{
+    const auto window = open_window(false);
+    store_log("alpha", log_of(5));
+    store_log("beta", log_of(9));
+    window->csv_reader.get_csv_names();
+    window->names.set(std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"alpha", "beta"}));
+    window->combox->setEditText("alpha");
+
+    window->chart_pass();
+    EXPECT_TRUE(window->csv_datas.empty());  // not yet a second since the window was built
+    EXPECT_EQ(window->fps_label->text(), "");
+
+    window->start_update_file_time = steady_seconds() - 1.01;
+    window->chart_pass();
+    ASSERT_EQ(window->csv_datas.size(), 5u);
+    EXPECT_EQ(window->sdk_version_label->text(), "SDK Version : 1.2.4");
+    EXPECT_EQ(window->cpu_temperature_label->text(), "41.4");
+    EXPECT_EQ(window->gpu_temperature_label->text(), "43.5");
+
+    window->combox->setEditText("beta");
+    window->chart_pass();
+    EXPECT_EQ(window->csv_datas.size(), 5u);  // the change waits for the next re-read
+    window->start_update_file_time = steady_seconds() - 1.01;
+    window->chart_pass();
+    EXPECT_EQ(window->csv_datas.size(), 9u);
+    EXPECT_EQ(window->sdk_version_label->text(), "SDK Version : 1.2.8");
+}
+
+TEST_F(Live, LogWithoutSamplesKeepsTheScreen)
+{
+    const auto window = open_window(false);
+    store_log("alpha", log_of(5));
+    window->csv_reader.get_csv_names();
+    window->names.set(std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"alpha"}));
+    window->combox->setEditText("alpha");
+    window->start_update_file_time = steady_seconds() - 1.01;
+    window->chart_pass();
+    ASSERT_EQ(window->sdk_version_label->text(), "SDK Version : 1.2.4");
+
+    store_log("alpha", header);
+    window->start_update_file_time = steady_seconds() - 1.01;
+    window->chart_pass();
+    EXPECT_TRUE(window->csv_datas.empty());
+    EXPECT_EQ(window->sdk_version_label->text(), "SDK Version : 1.2.4");
+    EXPECT_NE(chart_in_cell(*window->figure, 1), nullptr);
+}
+
+// --- the view modes -----------------------------------------------------------
+
+struct ClickCase {
+    const char* name;
+    int samples;
+    double period;
+    double x;  // data coordinate of the press in the frame-rate chart
+    Qt::MouseButton button;
+    std::int64_t selected;  // -1: the press is ignored
+    friend void PrintTo(const ClickCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class Click : public Live, public testing::WithParamInterface<ClickCase> {};
+
+void press(QCustomPlot* figure, QPointF where, Qt::MouseButton button)
+{
+    QMouseEvent event(QEvent::MouseButtonPress, where, figure->mapToGlobal(where), button, button, Qt::NoModifier);
+    QCoreApplication::sendEvent(figure, &event);
+}
+
+TEST_P(Click, SelectsTheIntegerPartInsideTheWindow)
+{
+    const auto& c = GetParam();
+    const auto window = open_window(false);
+    window->graph->update(samples(c.samples), {}, c.period);
+    window->figure->replot();
+    QCPAxisRect* chart = chart_in_cell(*window->figure, 1);
+    ASSERT_NE(chart, nullptr);
+    press(window->figure, {chart->axis(QCPAxis::atBottom)->coordToPixel(c.x), static_cast<double>(chart->center().y())}, c.button);
+    if (c.selected < 0) {
+        EXPECT_FALSE(window->click_graph);
+        EXPECT_EQ(window->graph_select_index, 0);
+    } else {
+        EXPECT_TRUE(window->click_graph);
+        EXPECT_EQ(window->graph_select_index, c.selected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Click,
+    testing::Values(ClickCase{"InsideTheWindow", 50, 1.0, 37.9, Qt::LeftButton, 37},
+                    ClickCase{"PastTheLastSample", 50, 1.0, 100.0, Qt::LeftButton, 100},
+                    ClickCase{"BeforeTheFirstSample", 50, 1.0, -1.0, Qt::LeftButton, -1},
+                    ClickCase{"PastTheWindowUpToEndX", 300, 0.5, 210.5, Qt::LeftButton, 210},
+                    ClickCase{"PastEndX", 300, 0.5, 211.5, Qt::LeftButton, -1},
+                    ClickCase{"RightButton", 50, 1.0, 37.9, Qt::RightButton, -1},
+                    ClickCase{"MiddleButton", 50, 1.0, 37.9, Qt::MiddleButton, -1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Live, PressesOutsideTheChartsOrOnAnEmptyFigureAreIgnored)
+{
+    const auto window = open_window(false);
+    window->graph->update(samples(50), {}, 1.0);
+    window->figure->replot();
+    const QSizeF size = window->figure->size();
+    press(window->figure, {size.width() * 0.75, size.height() * 0.85}, Qt::LeftButton);  // the empty sixth cell
+    press(window->figure, {2.0, 2.0}, Qt::LeftButton);                                   // the margin
+    EXPECT_FALSE(window->click_graph);
+
+    window->graph->update({}, {}, 1.0);
+    window->figure->replot();
+    press(window->figure, {size.width() * 0.25, size.height() * 0.15}, Qt::LeftButton);
+    EXPECT_FALSE(window->click_graph);
+}
+
+TEST_F(Live, InspectViewMarksAndShowsTheClickedOrLastSample)
+{
+    const auto window = open_window(false);
+    window->names.set(std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"alpha"}));
+    window->csv_datas = samples(50);
+    window->graph_select_index = 37;
+    window->click_graph = true;
+    window->chart_pass();
+    EXPECT_EQ(window->graph->line, std::vector<std::int64_t>{37});
+    EXPECT_EQ(window->fps_label->text(), "1037");
+
+    window->graph_select_index = 100;
+    window->chart_pass();
+    EXPECT_EQ(window->graph->line, std::vector<std::int64_t>{49});
+    EXPECT_EQ(window->fps_label->text(), "1049");
+}
+
+TEST_F(Live, SliderLiveButtonAndAppChoiceReturnToTheLiveView)
+{
+    const auto window = open_window(false);
+    window->click_graph = true;
+    window->time_period->setValue(3);
+    EXPECT_EQ(window->time_perid, 0.3);
+    EXPECT_FALSE(window->click_graph);
+
+    window->click_graph = true;
+    window->continue_button->click();
+    EXPECT_EQ(window->time_period->value(), window->time_period->maximum());
+    EXPECT_EQ(window->time_perid, 1.0);
+    EXPECT_FALSE(window->click_graph);
+
+    window->click_graph = true;
+    window->combox->addItems({"alpha", "beta"});
+    emit window->combox->activated(1);
+    EXPECT_FALSE(window->click_graph);
+}
+
+// --- both workers together ---------------------------------------------------
+
+size_t records_naming(const std::string& log, const std::string& word)
+{
+    static const std::regex head(R"(^\w{3}, \d\d \w{3} \d{4} .*\[line:\d+\] ERROR .*)");
+    size_t count = 0;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        if (std::regex_match(line, head) && line.find(word) != std::string::npos)
+            ++count;
+    return count;
+}
+
+// The workers follow the running app live; a pull caught while the headset
+// writes a row (a cut last line) is logged once, the screen keeps its content,
+// and the display follows again once the row is whole.
+TEST_F(Live, WorkersFollowTheHeadsetAndRecoverFromACutRow)
+{
+    headset.set_state(test::ready_headset());
+    headset_logs({{"alpha", 5}});
+    running("alpha/.Main Run");
+    const auto window = open_window(true);
+    ASSERT_TRUE(wait_until([&] { return window->sdk_version_label->text() == "SDK Version : 1.2.4"; }, 8000));
+    EXPECT_EQ(combo_text(*window), "alpha");
+    EXPECT_NE(chart_in_cell(*window->figure, 5), nullptr);
+
+    const auto log = headset.performance_dir() / "1662357787-alpha-performance.csv";
+    const std::string whole = log_of(7);
+    test::write_file(log, whole.substr(0, whole.rfind(",41.") + 1));  // cut after a comma
+    QTest::qWait(3500);
+    EXPECT_EQ(window->sdk_version_label->text(), "SDK Version : 1.2.4");
+    EXPECT_EQ(records_naming(home.error_log_text(), "LogFormatError"), 1u) << home.error_log_text();
+
+    test::write_file(log, whole);
+    EXPECT_TRUE(wait_until([&] { return window->sdk_version_label->text() == "SDK Version : 1.2.6"; }, 8000));
+}
+
+TEST_F(Live, WithoutHeadsetTheWorkersShowTheDefaults)
+{
+    const auto window = open_window(true);
+    EXPECT_TRUE(wait_until([&] { return window->fps_label->text() == "0"; }));
+    EXPECT_EQ(window->sdk_version_label->text(), "SDK Version : ");
+    QTest::qWait(700);
+    const auto calls = headset.calls();
+    ASSERT_FALSE(calls.empty());
+    for (const auto& call : calls)
+        EXPECT_EQ(call, (test::Args{headset.adb(), "shell", "pm list packages"}));
+    EXPECT_EQ(notices.notices().size(), 1u);
+}
+
+}  // namespace
+}  // namespace zarvo

@@ -1,0 +1,54 @@
+#pragma once
+// A window on a fresh home directory, with the stand-in adb behind it, notices
+// recorded and the folder opener replaced. Tests drive the event loop.
+
+#include "Common/zarvo_helper.h"
+#include "support/fake_headset.h"
+#include "support/opener_recorder.h"
+#include "support/recorders.h"
+#include "support/temp_home.h"
+#include "zarvo_graph_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace zarvo::test {
+
+class WindowFixture : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        set_env("LC_ALL", "en_US.UTF-8");
+        start_core_services();
+        get_device().device_connect_status = ZARVO_DEVICE_STATUS::Disconnected;
+        get_device().reset();
+    }
+
+    std::unique_ptr<ZarvoGraphWindow> open_window(bool start_workers)
+    {
+        WindowOptions options;
+        options.run_event_loop = false;
+        options.start_workers = start_workers;
+        options.adb_location = {{headset.adb(), headset.apk_path()}};
+        return std::make_unique<ZarvoGraphWindow>(options);
+    }
+
+    // Runs the event loop until `done` holds, at most `ms` milliseconds.
+    static bool wait_until(const std::function<bool()>& done, int ms = 5000)
+    {
+        return QTest::qWaitFor(done, ms);
+    }
+
+    std::filesystem::path store() const { return home.path() / ".tempcsv" / "Performance"; }
+
+    TempHome home;
+    NoticeRecorder notices;
+    OpenerRecorder opener;
+    FakeHeadset headset{no_headset()};
+};
+
+}  // namespace zarvo::test
