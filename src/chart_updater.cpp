@@ -9,7 +9,6 @@
 #include "Common/ui_thread.h"
 #include "value_text.h"
 
-#include <QComboBox>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSlider>
@@ -51,8 +50,7 @@ bool ZarvoGraphWindow::chart_pass()
         show_samples(marker, csv_datas[static_cast<std::size_t>(marker)]);
         return false;
     }
-    std::string app;
-    run_on_ui_thread([&] { app = combox->currentText().toStdString(); });
+    const std::string app = shown_app_.get();
     if (app.empty())
         return false;
     bool reread = false;

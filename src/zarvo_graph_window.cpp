@@ -308,6 +308,8 @@ void ZarvoGraphWindow::draw()
     // Twenty characters wide, and 10 pixels more on each side.
     combox->setMinimumWidth(characters_wide(combox, 20) + 20);
     QObject::connect(combox, &QComboBox::activated, root, [this](int index) { combox_callback(index); });
+    QObject::connect(combox->lineEdit(), &QLineEdit::textChanged, root,
+                     [this](const QString& text) { shown_app_.set(text.toStdString()); });
     info->addWidget(combox, get_zarvo_app_info_next_row_index(1), 0, Qt::AlignCenter);
 
     get_csv_file_button = ridge_button({}, zarvo_app_info);

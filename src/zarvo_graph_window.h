@@ -147,6 +147,9 @@ private:
     // it is destroyed (tests), never while the program runs.
     std::atomic<bool> stopping_{false};
     std::atomic<int> live_workers_{0};
+    // The combo box's text, kept by the UI thread where the chart updater can
+    // read it every pass without a round trip to that thread.
+    SharedValue<std::string> shown_app_;
     // The chart updater's own: what the screen shows now.
     std::uint64_t samples_generation_ = 0;
     std::string on_screen_;
