@@ -107,7 +107,7 @@ int main(int argc, char** argv)
                 const std::scoped_lock guard(latencies_mutex);
                 latencies_ms.push_back(late);
             }, Qt::QueuedConnection);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     });
 

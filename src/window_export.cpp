@@ -5,8 +5,6 @@
 
 #include "Common/error_log.h"
 #include "Common/errors.h"
-#include "Common/messages.h"
-#include "Common/notice.h"
 #include "Common/paths.h"
 #include "Common/platform.h"
 #include "Common/zarvo_helper.h"
@@ -60,11 +58,8 @@ void ZarvoGraphWindow::refresh_csv_thread()
     try {
         const std::scoped_lock guard(lock);
         delete_csv_files();
-    } catch (const PermissionError& error) {
-        show_notice("File", _("please close csv file and try again."));
-        set_log_text(error_report(error));
     } catch (...) {
-        set_log_text(error_report(std::current_exception()));
+        report_file_failure(std::current_exception());
     }
 }
 
@@ -102,16 +97,8 @@ void ZarvoGraphWindow::export_csv_files()
     steps.join();  // it has already finished: it posted the quit as its last act
     busy.close();
 
-    if (!failure)
-        return;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const PermissionError& error) {
-        show_notice("File", _("please close csv file and try again."));
-        set_log_text(error_report(error));
-    } catch (...) {
-        set_log_text(error_report(std::current_exception()));
-    }
+    if (failure)
+        report_file_failure(failure);
 }
 
 }  // namespace zarvo

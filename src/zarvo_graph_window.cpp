@@ -323,30 +323,39 @@ void ZarvoGraphWindow::draw()
     add_separator(2);  // row 3 stays empty
     sdk_version_label = make_label({}, zarvo_app_info);
     add_header(sdk_version_label);
-    add_header(make_label("Frame", zarvo_app_info));
-    fps_label = add_value_row("FPS");
-    display_refresh_rate_label = add_value_row("Display Refresh Rate");
-    invalid_frame_label = add_value_row("Invalid Frame");
-    add_header(make_label("CPU", zarvo_app_info));
-    cpu_level_label = add_value_row("Level");
-    cpu_utilization_label = add_value_row("Utilization (%)");
-    cpu_temperature_label = add_value_row("Temperature (\u2103)");
-    add_header(make_label("GPU", zarvo_app_info));
-    gpu_level_label = add_value_row("Level");
-    gpu_utilization_label = add_value_row("Utilization (%)");
-    gpu_temperature_label = add_value_row("Temperature (\u2103)");
-    add_header(make_label("Config", zarvo_app_info));
-    eyebuffer_width_label = add_value_row("EyeBuffer Width");
-    eyebuffer_height_label = add_value_row("EyeBuffer Height");
-    single_pass_label = add_value_row("SinglePass");
-    foveation_level_label = add_value_row("Foveation Level");
-    add_header(make_label("Timings", zarvo_app_info));
-    frame_time_label = add_value_row("Frame Time (ms)");
-    system_renderer_time_label = add_value_row("System Renderer Time (ms)");
-    cpu_renderer_time_label = add_value_row("CPU Frame Time (ms)");
-    add_header(make_label("Memory", zarvo_app_info));
-    used_memory_label = add_value_row("Used Memory (MB)");
-    available_memory_label = add_value_row("Available Memory (MB)");
+    // A caption with no value label is a header.
+    const std::pair<const char*, QLabel**> panel[] = {
+        {"Frame", nullptr},
+        {"FPS", &fps_label},
+        {"Display Refresh Rate", &display_refresh_rate_label},
+        {"Invalid Frame", &invalid_frame_label},
+        {"CPU", nullptr},
+        {"Level", &cpu_level_label},
+        {"Utilization (%)", &cpu_utilization_label},
+        {"Temperature (\u2103)", &cpu_temperature_label},
+        {"GPU", nullptr},
+        {"Level", &gpu_level_label},
+        {"Utilization (%)", &gpu_utilization_label},
+        {"Temperature (\u2103)", &gpu_temperature_label},
+        {"Config", nullptr},
+        {"EyeBuffer Width", &eyebuffer_width_label},
+        {"EyeBuffer Height", &eyebuffer_height_label},
+        {"SinglePass", &single_pass_label},
+        {"Foveation Level", &foveation_level_label},
+        {"Timings", nullptr},
+        {"Frame Time (ms)", &frame_time_label},
+        {"System Renderer Time (ms)", &system_renderer_time_label},
+        {"CPU Frame Time (ms)", &cpu_renderer_time_label},
+        {"Memory", nullptr},
+        {"Used Memory (MB)", &used_memory_label},
+        {"Available Memory (MB)", &available_memory_label},
+    };
+    for (const auto& [caption, value] : panel) {
+        if (value)
+            *value = add_value_row(caption);
+        else
+            add_header(make_label(caption, zarvo_app_info));
+    }
 
     if (options_.start_workers) {
         start_worker(&ZarvoGraphWindow::update_device);

@@ -1,6 +1,7 @@
 #include "Common/child_process.h"
 
 #include "Common/errors.h"
+#include "Common/utf8.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -60,51 +61,6 @@ ChildRun::Outcome why_not_started(const QString& program)
     if (!info.isFile() || !info.isExecutable())
         return ChildRun::Outcome::NotPermitted;
     return ChildRun::Outcome::StartFailed;
-}
-
-// Offset of the first byte that is not part of a well-formed UTF-8 sequence
-// (no overlong forms, no surrogates, nothing above U+10FFFF), or npos.
-std::size_t first_invalid_utf8(std::string_view bytes)
-{
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0)
-                low = 0xA0;
-            if (lead == 0xED)
-                high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0)
-                low = 0x90;
-            if (lead == 0xF4)
-                high = 0x8F;
-        } else {
-            return i;
-        }
-        if (bytes.size() - i < length)
-            return i;
-        const auto second = static_cast<unsigned char>(bytes[i + 1]);
-        if (second < low || second > high)
-            return i;
-        for (std::size_t k = 2; k < length; ++k) {
-            if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80)
-                return i;
-        }
-        i += length;
-    }
-    return std::string_view::npos;
 }
 
 // One child run to its end: its standard output, or why it did not start.
@@ -225,8 +181,8 @@ ChildRun run_child(const std::vector<std::string>& command)
 
 std::string child_output_text(std::string_view bytes)
 {
-    if (const auto bad = first_invalid_utf8(bytes); bad != std::string_view::npos) {
-        throw ValueError("the output is not valid UTF-8: byte " + std::to_string(bad) + " of " +
+    if (const auto bad = first_invalid_utf8(bytes)) {
+        throw ValueError("the output is not valid UTF-8: byte " + std::to_string(*bad) + " of " +
                          std::to_string(bytes.size()) + " cannot be decoded");
     }
     // Keep a leading byte-order mark as the character it is; it is not white space.

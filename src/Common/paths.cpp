@@ -45,12 +45,20 @@ void delete_csv_files()
         std::filesystem::remove_all(store, code);
         if (code)
             throw_system_error(code, "cannot remove the log store " + path_to_utf8(store));
-    } catch (const PermissionError& error) {
-        show_notice("File", _("please close csv file and try again."));
-        set_log_text(error_report(error));
     } catch (...) {
-        set_log_text(error_report(std::current_exception()));
+        report_file_failure(std::current_exception());
     }
+}
+
+void report_file_failure(std::exception_ptr failure, std::source_location caught_at)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const PermissionError&) {
+        show_notice("File", _("please close csv file and try again."));
+    } catch (...) {
+    }
+    set_log_text(error_report(failure, caught_at));
 }
 
 }  // namespace zarvo

@@ -1,7 +1,9 @@
 #pragma once
 // Where the tool keeps its files on the workstation.
 
+#include <exception>
 #include <filesystem>
+#include <source_location>
 
 namespace zarvo {
 
@@ -18,6 +20,11 @@ std::filesystem::path get_log_store_dir();
 // Removes the log store with everything in it. A failure is logged (after the
 // "File" notice for a permission error) and never passed on.
 void delete_csv_files();
+
+// Writes the error report of a failed file operation; a permission error (a
+// file that another program holds open) first shows the "File" notice.
+void report_file_failure(std::exception_ptr failure,
+                         std::source_location caught_at = std::source_location::current());
 
 // Creates `dir` one level deep (its parent must exist); nothing when it exists.
 // Throws the error kind that fits the failure.

@@ -154,6 +154,11 @@ void add_multiplier(QCustomPlot* figure, QCPAxisRect* chart, QCPAxis* axis, cons
 void setup_figure(QCustomPlot* figure)
 {
     figure->setBackground(QBrush(colour_of(face_colour)));
+    // Nothing is drawn on the overlay layer: keeping it in the one shared
+    // paint buffer spares clearing and blending a second full-size buffer
+    // on every repaint.
+    if (QCPLayer* overlay = figure->layer(QStringLiteral("overlay")))
+        overlay->setMode(QCPLayer::lmLogical);
     cells(figure);
     if (!figure->findChild<QCPLayerable*>(QLatin1String(edge_name), Qt::FindDirectChildrenOnly))
         new FigureEdge(figure);
