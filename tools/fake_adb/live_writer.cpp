@@ -92,6 +92,13 @@ bool is_recording(const QJsonObject& state)
            state.value("properties").toObject().value(recording_property).toString() == "true";
 }
 
+bool is_up_to_date(const LiveState& live, bool recording, std::int64_t now)
+{
+    if (!recording)
+        return !live.started && !live.written_to;
+    return live.started && live.written_to && *live.written_to >= now;
+}
+
 void bring_up_to_date(LiveState& live, bool recording, const fs::path& folder, std::int64_t now)
 {
     if (!recording) {

@@ -32,6 +32,10 @@ std::int64_t now(const LiveState& live);
 // True while the metrics service runs and the recording switch is on.
 bool is_recording(const QJsonObject& state);
 
+// True when bring_up_to_date would change nothing, so that a call can skip
+// the state's lock.
+bool is_up_to_date(const LiveState& live, bool recording, std::int64_t now);
+
 // Starts the recording at `now` when it has just been switched on, ends it
 // when it is off, and writes every row up to `now` that `folder` still lacks:
 // appended to the logs when the folder was written before, else the

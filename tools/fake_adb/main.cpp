@@ -346,7 +346,8 @@ int main(int argc, char** argv)
     try {
         QJsonObject state = read_state(state_file);
         record(state_file, state, argc, argv);
-        if (state.contains("live")) {
+        if (const auto live = fake_adb::read_live(state);
+            live && !fake_adb::is_up_to_date(*live, fake_adb::is_recording(state), fake_adb::now(*live))) {
             catch_up(state_file);
             state = read_state(state_file);
         }
