@@ -43,9 +43,9 @@
 // Relative paths are taken from the state file's folder.
 //
 // A live headset ("live": {"seed": n, "apps": [text], "clock": s}, each key
-// optional) runs its apps in turns of 30 s and, while the metrics service runs
-// with "persist.sys.metricstool.recordCSV" at "true", its metrics service
-// writes one log row a second for the running app into "performance_dir"
+// optional) runs its apps in turns of 30 s; while the metrics service runs
+// with "persist.sys.metricstool.recordCSV" at "true", the service writes one
+// log row a second for the running app into "performance_dir"
 // (tools/fake_adb/headset_simulation.h says what it writes). Each call first
 // writes the rows that the clock has reached; "clock" freezes the clock at
 // that second since the epoch. The activity listing then names the running
