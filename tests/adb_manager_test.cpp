@@ -3,6 +3,7 @@
 
 #include "Common/adb_manager.h"
 #include "Common/zarvo_helper.h"
+#include "support/adb_calls.h"
 #include "support/fake_headset.h"
 #include "support/recorders.h"
 #include "support/temp_home.h"
@@ -19,33 +20,21 @@ namespace fs = std::filesystem;
 using test::Args;
 using test::HeadsetState;
 using Status = ZARVO_DEVICE_STATUS;
-using Calls = std::vector<Args>;
-
-// The vectors the tool must issue, without adb's own path in front.
-const Args list_packages{"shell", "pm list packages"};
-const Args get_model{"shell", "getprop ro.product.model"};
-const Args get_serial{"shell", "getprop sys.nv.serialno"};
-const Args get_version{"shell", "getprop ro.build.custom.internal.id"};
-const Args record_on{"shell", "setprop persist.sys.metricstool.recordCSV true"};
-const Args install{"install", "@apk"};
-const Args list_services{"shell", "dumpsys activity services | grep \"com.zarvo.vraio.metricstool.server\""};
-const Args start_service{"shell",
-                         "am startservice -n com.zarvo.vraio.metricstool.server/"
-                         "com.zarvo.vraio.metricstool.service.MetricsToolService"};
-const Args pull_temp{"pull", "/sdcard/Performance", "@temp"};
-const Args list_running{"shell", "dumpsys activity activities | grep Run"};
-
-Calls join(std::initializer_list<Calls> parts)
-{
-    Calls all;
-    for (const auto& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
-const Calls identity{get_model, get_serial, get_version, record_on};
-const Calls ready_pull = join({{list_packages}, identity, {list_services, pull_temp}});
-const Calls ready_running = join({{list_packages}, identity, {list_services, list_running}});
+using test::Calls;
+using test::get_model;
+using test::get_serial;
+using test::get_version;
+using test::identity;
+using test::install;
+using test::join;
+using test::list_packages;
+using test::list_running;
+using test::list_services;
+using test::pull_temp;
+using test::ready_pull;
+using test::ready_running;
+using test::record_on;
+using test::start_service;
 
 const test::Notice device_notice{"ADB", "Zarvo Device not found，please connect with usb\n"};
 const test::Notice adb_notice{"ADB", "adb not found, please add adb to environment variables.\n"};
@@ -119,16 +108,7 @@ protected:
     // Fills in the placeholders and puts adb's path first.
     Calls expand(const Calls& calls, const fs::path& destination) const
     {
-        Calls full;
-        for (const auto& call : calls) {
-            Args args{headset.adb()};
-            for (const auto& arg : call)
-                args.push_back(arg == "@temp"  ? path_to_utf8(destination)
-                               : arg == "@apk" ? path_to_utf8(headset.apk_path())
-                                               : arg);
-            full.push_back(std::move(args));
-        }
-        return full;
+        return test::expand(calls, headset.adb(), path_to_utf8(headset.apk_path()), path_to_utf8(destination));
     }
     Calls expand(const Calls& calls) const { return expand(calls, get_temp_csv_dir()); }
 

@@ -1,7 +1,10 @@
 // The real program, started as a user would (from its own directory, with the
 // stand-in adb beside it and a home directory of its own) in a real X window
-// under Xvfb. ctest runs this program inside xvfb-run.
+// under Xvfb. ctest runs this program inside xvfb-run; notices are found and
+// closed with xdotool.
 
+#include "Common/platform.h"
+#include "support/adb_calls.h"
 #include "support/fake_headset.h"
 #include "support/temp_home.h"
 
@@ -10,31 +13,67 @@
 #include <QProcess>
 #include <QString>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
+#include <map>
+#include <sstream>
 #include <thread>
 
 namespace zarvo {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::Calls;
 
-std::string realistic_log(int rows)
+const std::string device_not_found = "Zarvo Device not found，please connect with usb\n";
+
+// Every file of a folder and its bytes; empty when the folder is missing.
+std::map<std::string, std::string> folder_content(const fs::path& folder)
 {
-    std::string text = "timeStamp,fps,cpu_level,gpu_level,eyebuffer_width,eyebuffer_height,refresh_rate,"
-                       "invalid_frame,frame_time,system_render_time,cpu_frame_time,foveation_level,single_pass,"
-                       "cpu_utilization,gpu_utilization,used_memory,available_memory,cpu_temperature,"
-                       "gpu_temperature,sdk_version\n";
-    for (int i = 0; i < rows; ++i) {
-        const bool drop = i % 37 > 33;
-        text += std::to_string(1662357787 + i) + "," + std::to_string(drop ? 54 + i % 5 : 71 + i % 2) + "," +
-                std::to_string(2 + i % 3) + "," + std::to_string(3 + i % 2) + ",1440,1584,72," +
-                std::to_string(drop ? 3 : 0) + "," + std::to_string(13 + i % 3) + "," + std::to_string(4 + i % 2) +
-                "," + std::to_string(8 + i % 4) + ",1,1," + std::to_string(35 + i % 30) + "," +
-                std::to_string(52 + i % 25) + "," + std::to_string(2100 + i * 3) + "," +
-                std::to_string(3900 - i * 3) + "," + std::to_string(38 + i / 40) + "." + std::to_string(i % 10) +
-                "," + std::to_string(40 + i / 50) + ".5,1.2.0\n";
+    std::map<std::string, std::string> files;
+    std::error_code code;
+    for (const auto& entry : fs::directory_iterator(folder, code))
+        files[entry.path().filename().string()] = test::read_file(entry.path());
+    return files;
+}
+
+bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    for (auto waited = 0ms; waited < limit; waited += 50ms) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(50ms);
     }
-    return text;
+    return done();
+}
+
+// Runs a helper program to its end and returns its standard output.
+std::string run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(20000))
+        return {};
+    return process.readAllStandardOutput().toStdString();
+}
+
+// The X windows whose title is exactly `title`.
+std::vector<std::string> windows_titled(const std::string& title)
+{
+    std::vector<std::string> ids;
+    std::istringstream out(run("xdotool", {"search", "--name", QString::fromStdString("^" + title + "$")}));
+    for (std::string id; std::getline(out, id);)
+        ids.push_back(id);
+    return ids;
+}
+
+// Closes a message box as a user would: focus it and press Return.
+void close_notice(const std::string& id)
+{
+    run("xdotool", {"windowfocus", "--sync", QString::fromStdString(id)});
+    run("xdotool", {"key", "Return"});
 }
 
 class Program : public testing::Test {
@@ -62,16 +101,6 @@ protected:
         program.waitForFinished(5000);
     }
 
-    static bool wait_for(const std::function<bool()>& done, int ms)
-    {
-        for (int waited = 0; waited < ms; waited += 50) {
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return done();
-    }
-
     void screenshot(const std::string& name)
     {
         QProcess shot;
@@ -80,27 +109,117 @@ protected:
         EXPECT_EQ(shot.exitCode(), 0) << shot.readAllStandardError().toStdString();
     }
 
+    // The vectors as the program issues them: its adb, its package file, its
+    // temporary CSV directory.
+    Calls expected(const Calls& calls) const
+    {
+        return test::expand(calls, headset.adb(), path_to_utf8(headset.apk_path()),
+                            path_to_utf8(home.path() / ".tempcsv"));
+    }
+
+    // Waits for the one "ADB" notice and returns its window.
+    std::string wait_for_notice()
+    {
+        std::vector<std::string> notices;
+        EXPECT_TRUE(wait_for([&] { return !(notices = windows_titled("ADB")).empty(); }, 15s));
+        EXPECT_EQ(notices.size(), 1u);
+        return notices.empty() ? std::string() : notices.front();
+    }
+
+    void close_and_wait(const std::string& notice)
+    {
+        close_notice(notice);
+        EXPECT_TRUE(wait_for([] { return windows_titled("ADB").empty(); }, 10s));
+    }
+
+    bool has_pulled(const Calls& calls) const
+    {
+        const auto pull = expected({test::pull_temp}).front();
+        return std::find(calls.begin(), calls.end(), pull) != calls.end();
+    }
+
     test::TempHome home;
     test::FakeHeadset headset{test::ready_headset()};
+    fs::path store = home.path() / ".tempcsv" / "Performance";
     QProcess program;
 };
 
+// A live headset, ready for measuring, its clock held still so that the logs
+// stay put: five minutes recorded across ten app turns.
 TEST_F(Program, ReadyHeadsetLiveWindow)
 {
-    const auto log = headset.performance_dir() / "1662357787-com.zarvo.demo-performance.csv";
     fs::remove_all(headset.performance_dir());
-    fs::create_directories(headset.performance_dir());
-    test::write_file(log, realistic_log(200));
+    auto state = test::ready_headset();
+    state.properties["persist.sys.metricstool.recordCSV"] = "true";
+    const std::int64_t clock = 1'700'000'010 + 14;
+    state.live = test::LiveHeadset{3, {}, clock, clock - 299};
+    headset.set_state(state);
     start();
 
-    const auto pulled = home.path() / ".tempcsv" / "Performance" / log.filename();
-    ASSERT_TRUE(wait_for([&] { return fs::exists(pulled) && test::read_file(pulled) == test::read_file(log); },
-                         15000));
+    ASSERT_TRUE(wait_for(
+        [&] {
+            const auto pulled = folder_content(store);
+            return !pulled.empty() && pulled == folder_content(headset.performance_dir());
+        },
+        15s));
+    EXPECT_EQ(folder_content(store).size(), 2u);
     // Let the chart updater's first re-read (after one second) reach the screen.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    std::this_thread::sleep_for(2500ms);
     screenshot("window.png");
     EXPECT_EQ(program.state(), QProcess::Running);
     EXPECT_EQ(home.error_log_text(), "");
+
+    // Poll after poll: the check sequence and the pull, then the check
+    // sequence and the running query; the last poll may still be under way.
+    const Calls poll = expected(test::join({test::ready_pull, test::ready_running}));
+    const Calls calls = headset.calls();
+    ASSERT_GE(calls.size(), 2 * poll.size());
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        ASSERT_EQ(calls[i], poll[i % poll.size()]) << "call " << i;
+}
+
+TEST_F(Program, NoHeadsetOneNoticeThenPackageListsOnly)
+{
+    headset.set_state(test::no_headset());
+    start();
+
+    const std::string notice = wait_for_notice();
+    // The poller waits while the notice is open.
+    std::this_thread::sleep_for(700ms);
+    EXPECT_EQ(headset.calls(), expected({test::list_packages}));
+    close_and_wait(notice);
+
+    ASSERT_TRUE(wait_for([&] { return headset.calls().size() >= 6; }, 15s));
+    EXPECT_TRUE(windows_titled("ADB").empty());
+    const Calls calls = headset.calls();
+    EXPECT_EQ(calls, expected(Calls(calls.size(), test::list_packages)));
+    EXPECT_EQ(home.error_log_messages(), (std::vector<std::string>{"", device_not_found}));
+}
+
+// The first loss is told by the check sequence and keeps the log store; every
+// later loss of a connected headset removes the store before its notice.
+TEST_F(Program, HeadsetLostFoundAndLostAgain)
+{
+    start();
+    ASSERT_TRUE(wait_for([&] { return fs::exists(store / test::FakeHeadset::log_name); }, 15s));
+
+    headset.set_state(test::no_headset());
+    const std::string first = wait_for_notice();
+    EXPECT_TRUE(fs::exists(store / test::FakeHeadset::log_name));
+    close_and_wait(first);
+    EXPECT_TRUE(fs::exists(store / test::FakeHeadset::log_name));
+
+    headset.clear_calls();
+    headset.set_state(test::ready_headset());
+    ASSERT_TRUE(wait_for([&] { return has_pulled(headset.calls()); }, 15s));
+
+    headset.set_state(test::no_headset());
+    const std::string second = wait_for_notice();
+    EXPECT_FALSE(fs::exists(store));
+    close_and_wait(second);
+
+    EXPECT_EQ(home.error_log_messages(), (std::vector<std::string>{"", device_not_found, device_not_found}));
+    EXPECT_EQ(program.state(), QProcess::Running);
 }
 
 }  // namespace

@@ -111,6 +111,19 @@ TEST_F(FakeAdb, InstallNeedsAnExistingFile)
               (std::vector<std::string>{"com.zarvo.vraio.home", "com.zarvo.vraio.metricstool"}));
 }
 
+// A headset folder can be moved whole: its state's relative paths hold
+// wherever adb is started from.
+TEST_F(FakeAdb, RelativePathsAreTakenFromTheStateFilesFolder)
+{
+    test::write_file(headset.dir() / "state.json",
+                     R"({"performance_dir": "sdcard/Performance", "record_file": "calls.jsonl"})");
+    const test::TempHome scratch;
+    const Answer answer = ask(headset, {"pull", "/sdcard/Performance", path_to_utf8(scratch.path())});
+    EXPECT_EQ(answer.status, 0) << answer.err;
+    EXPECT_TRUE(fs::is_regular_file(scratch.path() / "Performance" / test::FakeHeadset::log_name));
+    EXPECT_EQ(headset.calls().size(), 1u);
+}
+
 // Many children at once, each with a long vector: every line must come back
 // whole, as a record line is one append.
 TEST_F(FakeAdb, RecordLinesStayWholeUnderConcurrentRuns)

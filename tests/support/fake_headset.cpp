@@ -39,6 +39,45 @@ std::vector<std::string> from_json(const QJsonArray& array)
     return texts;
 }
 
+QJsonObject to_json(const LiveHeadset& live)
+{
+    QJsonObject json{{"seed", static_cast<double>(live.seed)}};
+    if (!live.apps.empty())
+        json.insert("apps", to_json(live.apps));
+    if (live.clock)
+        json.insert("clock", static_cast<double>(*live.clock));
+    if (live.started)
+        json.insert("started", static_cast<double>(*live.started));
+    return json;
+}
+
+std::optional<std::int64_t> seconds_from_json(const QJsonValue& value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    return static_cast<std::int64_t>(value.toDouble());
+}
+
+std::optional<LiveHeadset> live_from_json(const QJsonValue& value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject json = value.toObject();
+    LiveHeadset live;
+    live.seed = static_cast<std::uint64_t>(json.value("seed").toDouble(1));
+    live.apps = from_json(json.value("apps").toArray());
+    live.clock = seconds_from_json(json.value("clock"));
+    live.started = seconds_from_json(json.value("started"));
+    return live;
+}
+
+void write_state(const fs::path& file, const QJsonObject& json)
+{
+    QSaveFile out(QString::fromStdString(path_to_utf8(file)));
+    if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(json).toJson()) < 0 || !out.commit())
+        throw std::runtime_error("cannot write the headset state");
+}
+
 const std::map<std::string, std::string> headset_properties{
     {"ro.product.model", "Zarvo Neo 3"},
     {"sys.nv.serialno", "ZV3A1B2C3D4E"},
@@ -124,16 +163,28 @@ void FakeHeadset::set_state(const HeadsetState& state) const
         {"stderr_noise", state.stderr_noise},
         {"record_file", qtext(path_to_utf8(dir_ / "calls.jsonl"))},
     };
-    QSaveFile out(QString::fromStdString(path_to_utf8(dir_ / "state.json")));
-    if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(json).toJson()) < 0 || !out.commit())
-        throw std::runtime_error("cannot write the headset state");
+    if (state.live)
+        json.insert("live", to_json(*state.live));
+    write_state(dir_ / "state.json", json);
+}
+
+void FakeHeadset::set_state_from_file(const fs::path& file) const
+{
+    QJsonParseError error{};
+    const auto document = QJsonDocument::fromJson(QByteArray::fromStdString(read_file(file)), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        throw std::runtime_error("not a headset state: " + path_to_utf8(file));
+    QJsonObject json = document.object();
+    json.insert("performance_dir", qtext(path_to_utf8(performance_dir())));
+    json.insert("record_file", qtext(path_to_utf8(dir_ / "calls.jsonl")));
+    write_state(dir_ / "state.json", json);
 }
 
 HeadsetState FakeHeadset::state() const
 {
     const auto json = QJsonDocument::fromJson(QByteArray::fromStdString(read_file(dir_ / "state.json"))).object();
     HeadsetState state;
-    state.attached = json.value("attached").toBool();
+    state.attached = json.value("attached").toBool(true);
     state.packages = from_json(json.value("packages").toArray());
     const auto properties = json.value("properties").toObject();
     for (auto it = properties.begin(); it != properties.end(); ++it)
@@ -143,11 +194,12 @@ HeadsetState FakeHeadset::state() const
     state.activities = json.value("activities").toString().toStdString();
     state.has_performance_folder = !json.value("performance_dir").toString().isEmpty();
     state.install_fails = json.value("install_fails").toBool();
-    state.line_end = json.value("line_end").toString().toStdString();
+    state.line_end = json.value("line_end").toString("\n").toStdString();
     state.invalid_utf8_for = json.value("invalid_utf8_for").toString().toStdString();
     state.stall_for = json.value("stall_for").toString().toStdString();
     state.stall_ms = json.value("stall_ms").toInt();
     state.stderr_noise = json.value("stderr_noise").toInt();
+    state.live = live_from_json(json.value("live"));
     return state;
 }
 

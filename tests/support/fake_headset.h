@@ -4,14 +4,26 @@
 // in a fresh folder and reads back every argument vector it received. One
 // FakeHeadset at a time per process (it owns the environment variable).
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace zarvo::test {
 
 using Args = std::vector<std::string>;
+
+// A live headset: its apps take turns and, while the metrics service runs
+// with recording on, it writes one log row a second (tools/fake_adb).
+struct LiveHeadset {
+    std::uint64_t seed = 1;
+    std::vector<std::string> apps;        // empty: the simulator's own two
+    std::optional<std::int64_t> clock;    // a frozen clock, seconds since the epoch
+    std::optional<std::int64_t> started;  // the second recording began
+    bool operator==(const LiveHeadset&) const = default;
+};
 
 struct HeadsetState {
     bool attached = true;
@@ -27,6 +39,7 @@ struct HeadsetState {
     std::string stall_for;
     int stall_ms = 0;
     int stderr_noise = 0;
+    std::optional<LiveHeadset> live;
     bool operator==(const HeadsetState&) const = default;
 };
 
@@ -49,6 +62,9 @@ public:
     FakeHeadset& operator=(const FakeHeadset&) = delete;
 
     void set_state(const HeadsetState& state) const;
+    // Takes the state from a state file, with the performance folder and the
+    // record file moved into dir().
+    void set_state_from_file(const std::filesystem::path& json) const;
     // The state as adb left it (install, setprop and am startservice change it).
     HeadsetState state() const;
 

@@ -22,17 +22,35 @@ QJsonObject read_state(const QString& file)
     return document.object();
 }
 
-void update_state(const QString& file, const std::function<void(QJsonObject&)>& change)
+void with_state_lock(const QString& file, const std::function<void()>& work)
 {
     QLockFile lock(file + ".lock");
     if (!lock.lock())
         throw std::runtime_error("cannot lock the state file " + file.toStdString());
-    QJsonObject state = read_state(file);
-    change(state);
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) ||
-        out.write(QJsonDocument(state).toJson(QJsonDocument::Indented)) < 0 || !out.commit())
-        throw std::runtime_error("cannot write the state file " + file.toStdString());
+    work();
+}
+
+void update_state(const QString& file, const std::function<void(QJsonObject&)>& change)
+{
+    with_state_lock(file, [&] {
+        const QJsonObject before = read_state(file);
+        QJsonObject state = before;
+        change(state);
+        if (state == before)
+            return;
+        QSaveFile out(file);
+        if (!out.open(QIODevice::WriteOnly) ||
+            out.write(QJsonDocument(state).toJson(QJsonDocument::Indented)) < 0 || !out.commit())
+            throw std::runtime_error("cannot write the state file " + file.toStdString());
+    });
+}
+
+std::filesystem::path state_path(const QString& file, const QJsonObject& state, const char* key)
+{
+    const std::filesystem::path path = state.value(key).toString().toStdU16String();
+    if (path.empty() || path.is_absolute())
+        return path;
+    return std::filesystem::path(file.toStdU16String()).parent_path() / path;
 }
 
 }  // namespace fake_adb

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <filesystem>
 #include <functional>
 
 namespace fake_adb {
@@ -14,7 +15,16 @@ namespace fake_adb {
 // not a JSON object.
 QJsonObject read_state(const QString& file);
 
-// Reads, changes and writes back the state while holding the state's lock.
+// Runs `work` while holding the state's lock.
+void with_state_lock(const QString& file, const std::function<void()>& work);
+
+// Reads, changes and writes back the state while holding the state's lock;
+// a change that leaves the state as it was writes nothing.
 void update_state(const QString& file, const std::function<void(QJsonObject&)>& change);
+
+// The path that the state holds under `key`; a relative one is taken from the
+// state file's folder, so that a headset folder can be moved whole. Empty
+// when the key is missing or empty.
+std::filesystem::path state_path(const QString& file, const QJsonObject& state, const char* key);
 
 }  // namespace fake_adb

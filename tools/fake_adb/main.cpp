@@ -38,6 +38,20 @@
 //   "stall_ms"          number  before answering
 //   "stderr_noise"      number  bytes written to standard error before answering
 //   "record_file"       text    where each argument vector is appended
+//   "live"              {...}   makes the headset live (below)
+//
+// Relative paths are taken from the state file's folder.
+//
+// A live headset ("live": {"seed": n, "apps": [text], "clock": s}, each key
+// optional) runs its apps in turns of 30 s; while the metrics service runs
+// with "persist.sys.metricstool.recordCSV" at "true", the service writes one
+// log row a second for the running app into "performance_dir"
+// (tools/fake_adb/headset_simulation.h says what it writes). Each call first
+// writes the rows that the clock has reached; "clock" freezes the clock at
+// that second since the epoch. The activity listing then names the running
+// app instead of "activities", and the service starts only once the companion
+// app is installed. The stand-in keeps "started" (the second recording began;
+// a state may set it to give the headset a past) and "written_to" there.
 //
 // A command key is the text after "shell", or "install" or "pull"; "*" is
 // every command. The record file gets one JSON array of the whole argument
@@ -46,6 +60,7 @@
 // am startservice change the state file.
 
 #include "headset_state.h"
+#include "live_writer.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -63,6 +78,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using fake_adb::read_state;
+using fake_adb::state_path;
 using fake_adb::update_state;
 
 constexpr const char* companion_package = "com.zarvo.vraio.metricstool";
@@ -128,9 +144,9 @@ std::string grep(const std::string& listing, const std::string& part, int& statu
     return out;
 }
 
-void record(const QJsonObject& state, int argc, char** argv)
+void record(const QString& state_file, const QJsonObject& state, int argc, char** argv)
 {
-    const QString file = state.value("record_file").toString();
+    const QString file = QString::fromStdU16String(state_path(state_file, state, "record_file").u16string());
     if (file.isEmpty())
         return;
     QJsonArray vector;
@@ -169,8 +185,11 @@ Reply shell(const QString& state_file, const QJsonObject& state, const std::stri
     if (command == std::string("dumpsys activity services | grep \"") + service_package + "\"")
         return list_services(state);
     if (command == "dumpsys activity activities | grep Run") {
+        const auto live = fake_adb::read_live(state);
+        const std::string listing =
+            live ? fake_adb::activity_listing(live->simulation, fake_adb::now(*live)) : text(state.value("activities"));
         Reply reply;
-        reply.out = grep(text(state.value("activities")), "Run", reply.status);
+        reply.out = grep(listing, "Run", reply.status);
         return reply;
     }
 
@@ -186,7 +205,9 @@ Reply shell(const QString& state_file, const QJsonObject& state, const std::stri
         return {};
     }
     if (words.size() == 4 && words[0] == "am" && words[1] == "startservice" && words[2] == "-n") {
-        if (words[3] != service_component)
+        // A live headset gets the service with the companion app.
+        if (words[3] != service_component ||
+            (state.contains("live") && !state.value("packages").toArray().contains(QString(companion_package))))
             return said("Error: Not found; no service started.\n");
         update_state(state_file, [](QJsonObject& changed) { changed.insert("service_running", true); });
         return said("Starting service: Intent { cmp=" + words[3] + " }\n");
@@ -213,9 +234,9 @@ Reply install(const QString& state_file, const QJsonObject& state, const std::st
     return said("Performing Streamed Install\nSuccess\n");
 }
 
-Reply pull(const QJsonObject& state, const std::string& remote, const std::string& local)
+Reply pull(const QString& state_file, const QJsonObject& state, const std::string& remote, const std::string& local)
 {
-    const fs::path source = text(state.value("performance_dir"));
+    const fs::path source = state_path(state_file, state, "performance_dir");
     std::error_code code;
     if (remote != performance_folder || source.empty() || !fs::is_directory(source, code))
         return failure("adb: error: failed to stat remote object '" + remote + "': No such file or directory");
@@ -281,13 +302,35 @@ Reply answer(const QString& state_file, const QJsonObject& state, const std::vec
     if (!state.value("attached").toBool(true))
         return failure("error: no devices/emulators found");
 
-    Reply reply = key == "install" ? install(state_file, state, args[1])
-                  : key == "pull"  ? pull(state, args[1], args[2])
-                                   : shell(state_file, state, key);
+    Reply reply;
+    if (key == "install") {
+        reply = install(state_file, state, args[1]);
+    } else if (key == "pull" && state.contains("live")) {
+        // A live headset's logs grow: copy none while a row is being added.
+        fake_adb::with_state_lock(state_file, [&] { reply = pull(state_file, state, args[1], args[2]); });
+    } else if (key == "pull") {
+        reply = pull(state_file, state, args[1], args[2]);
+    } else {
+        reply = shell(state_file, state, key);
+    }
     reply.out = with_line_ends(reply.out, state.value("line_end").toString("\n").toStdString());
     if (matches(state, "invalid_utf8_for", key))
         reply.out = "\xff\xfe" + reply.out;
     return reply;
+}
+
+// A live headset writes as time passes, whether or not anyone asks: add what
+// the clock has reached since the last call.
+void catch_up(const QString& state_file)
+{
+    update_state(state_file, [&](QJsonObject& state) {
+        auto live = fake_adb::read_live(state);
+        const fs::path folder = state_path(state_file, state, "performance_dir");
+        if (!live || folder.empty())
+            return;
+        fake_adb::bring_up_to_date(*live, fake_adb::is_recording(state), folder, fake_adb::now(*live));
+        fake_adb::write_live(state, *live);
+    });
 }
 
 }  // namespace
@@ -301,8 +344,13 @@ int main(int argc, char** argv)
     }
     Reply reply;
     try {
-        const QJsonObject state = read_state(state_file);
-        record(state, argc, argv);
+        QJsonObject state = read_state(state_file);
+        record(state_file, state, argc, argv);
+        if (const auto live = fake_adb::read_live(state);
+            live && !fake_adb::is_up_to_date(*live, fake_adb::is_recording(state), fake_adb::now(*live))) {
+            catch_up(state_file);
+            state = read_state(state_file);
+        }
         reply = answer(state_file, state, std::vector<std::string>(argv + 1, argv + argc));
         if (reply.status == 2) {
             QJsonArray vector;
