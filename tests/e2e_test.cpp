@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -90,6 +91,7 @@ protected:
         environment.insert("QT_QPA_PLATFORM", "xcb");
         environment.insert("LC_ALL", "en_US.UTF-8");
         program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::MergedChannels);
         program.setWorkingDirectory(QString::fromStdString(headset.dir().string()));
         program.start(QString::fromStdString((headset.dir() / "zarvo_performance_tool").string()), {});
         ASSERT_TRUE(program.waitForStarted(10000));
@@ -97,6 +99,13 @@ protected:
 
     void TearDown() override
     {
+        // A failed test shows what the program said and logged.
+        if (HasFailure()) {
+            program.waitForFinished(1000);
+            std::cerr << "program state " << program.state() << ", exit " << program.exitCode() << ", error "
+                      << program.errorString().toStdString() << "; its output:\n"
+                      << program.readAll().toStdString() << "\nerror log:\n" << home.error_log_text() << '\n';
+        }
         program.kill();
         program.waitForFinished(5000);
     }
