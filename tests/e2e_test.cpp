@@ -79,13 +79,14 @@ void close_notice(const std::string& id)
 
 class Program : public testing::Test {
 protected:
-    void start()
+    void start(bool with_refresh_image = true)
     {
         // The program looks for adb beside its executable: run a copy from
         // the headset's folder, where the stand-in lies as "adb".
         for (const char* file : {"zarvo_performance_tool", "refresh.png"})
-            fs::copy_file(fs::path(ZARVO_BUILD_DIR) / file, headset.dir() / file,
-                          fs::copy_options::overwrite_existing);
+            if (with_refresh_image || file != std::string("refresh.png"))
+                fs::copy_file(fs::path(ZARVO_BUILD_DIR) / file, headset.dir() / file,
+                              fs::copy_options::overwrite_existing);
         auto environment = QProcessEnvironment::systemEnvironment();
         environment.insert("HOME", QString::fromStdString(home.path().string()));
         environment.insert("QT_QPA_PLATFORM", "xcb");
@@ -228,6 +229,17 @@ TEST_F(Program, HeadsetLostFoundAndLostAgain)
     close_and_wait(second);
 
     EXPECT_EQ(home.error_log_messages(), (std::vector<std::string>{"", device_not_found, device_not_found}));
+    EXPECT_EQ(program.state(), QProcess::Running);
+}
+
+// A missing refresh image costs the refresh button its picture, nothing more:
+// the window opens and the error log says what is missing.
+TEST_F(Program, StartsWithoutTheRefreshImage)
+{
+    start(false);
+    EXPECT_TRUE(wait_for([] { return !windows_titled("ZARVO Performance Tool").empty(); }, 15s));
+    EXPECT_TRUE(wait_for([&] { return home.error_log_text().find("refresh.png") != std::string::npos; }, 5s));
+    EXPECT_NE(home.error_log_text().find("cannot load the refresh image"), std::string::npos);
     EXPECT_EQ(program.state(), QProcess::Running);
 }
 
