@@ -124,6 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Both run: every pass selects alpha then beta and returns to live view.
         SelectionCase{"BothRunningLastListedWins", {{"alpha", 2}, {"beta", 2}}, "alpha/.A Run\nbeta/.B Run", "*"},
         SelectionCase{"SubstringMatch", {{"alpha", 2}}, "com.x/alphabet.Main Run", "alpha"},
+        // The empty app name occurs in every text: it runs whenever anything does.
+        SelectionCase{"EmptyNamedAppAlwaysRuns", {{"", 2}, {"alpha", 2}}, "alpha/.A Run", "*"},
         SelectionCase{"NothingRuns", {{"alpha", 2}}, "com.other/.Main Run", ""},
         SelectionCase{"NoLogs", {}, "alpha/.A Run", ""}),
     [](const auto& info) { return std::string(info.param.name); });
