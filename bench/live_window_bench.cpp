@@ -8,6 +8,7 @@
 // Usage: live_window_bench [seconds]   (default 60)
 
 #include "Common/zarvo_helper.h"
+#include "log_generator.h"
 #include "support/fake_headset.h"
 #include "support/recorders.h"
 #include "support/temp_home.h"
@@ -32,17 +33,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string row(long i)
-{
-    const bool drop = i % 37 > 33;
-    return std::to_string(1662357787 + i) + "," + std::to_string(drop ? 54 + i % 5 : 71 + i % 2) + "," +
-           std::to_string(2 + i % 3) + "," + std::to_string(3 + i % 2) + ",1440,1584,72," +
-           std::to_string(drop ? 3 : 0) + "," + std::to_string(13 + i % 3) + "," + std::to_string(4 + i % 2) + "," +
-           std::to_string(8 + i % 4) + ",1,1," + std::to_string(35 + i % 30) + "," + std::to_string(52 + i % 25) +
-           "," + std::to_string(2100 + i % 900) + "," + std::to_string(3900 - i % 900) + "," +
-           std::to_string(38 + i % 20) + "." + std::to_string(i % 10) + ",44.5,1.2.0\n";
-}
 
 double cpu_seconds()
 {
@@ -75,14 +65,9 @@ int main(int argc, char** argv)
     const auto log = headset.performance_dir() / "1662357787-com.zarvo.demo-performance.csv";
     std::filesystem::remove_all(headset.performance_dir());
     std::filesystem::create_directories(headset.performance_dir());
-    long rows = 10000;
-    {
-        std::ofstream out(log, std::ios::binary);
-        out << "timeStamp,fps,cpu,gpu,w,h,rate,invalid,frame,system,cpuframe,foveation,single,cpuutil,"
-               "gpuutil,used,available,cputemp,gputemp,sdk\n";
-        for (long i = 0; i < rows; ++i)
-            out << row(i);
-    }
+    std::size_t rows = 10000;
+    zarvo::bench::write_realistic_log(log, rows);
+    std::mt19937 random(7);
 
     zarvo::WindowOptions options;
     options.run_event_loop = false;
@@ -93,7 +78,7 @@ int main(int argc, char** argv)
     std::thread writer([&] {
         while (!done) {
             std::this_thread::sleep_for(std::chrono::seconds(1));
-            std::ofstream(log, std::ios::binary | std::ios::app) << row(rows++);
+            std::ofstream(log, std::ios::binary | std::ios::app) << zarvo::bench::realistic_row(rows++, random);
         }
     });
 
@@ -135,7 +120,7 @@ int main(int argc, char** argv)
     }
     std::sort(late.begin(), late.end());
     auto at = [&](double q) { return late.empty() ? 0.0 : late[static_cast<size_t>(q * (late.size() - 1))]; };
-    std::printf("live window, %d s, log of %ld rows at the end\n", seconds, rows);
+    std::printf("live window, %d s, log of %zu rows at the end\n", seconds, rows);
     std::printf("  CPU (program only)   %.2f %% of one core\n", 100.0 * cpu / wall);
     std::printf("  peak resident memory %.1f MB (now %.1f MB)\n", status_kib("VmHWM:") / 1024.0,
                 status_kib("VmRSS:") / 1024.0);
