@@ -1,0 +1,52 @@
+#pragma once
+// Where a session went wrong: runs of consecutive samples with low FPS,
+// invalid frames or a hot CPU or GPU. Plain values with no pointer into the
+// samples, so a worker can find them and hand them to the UI thread whole.
+
+#include "Data/zarvo_data.h"
+
+#include <array>
+#include <cstddef>
+#include <span>
+#include <vector>
+
+namespace zarvo {
+
+// In the order incidents that start at the same sample are listed.
+enum class IncidentKind {
+    low_fps,          // fps below the share of that sample's display refresh rate
+    invalid_frames,   // invalid_frame above 0
+    cpu_temperature,  // cpu_temperature at or above the threshold
+    gpu_temperature,  // gpu_temperature at or above the threshold
+};
+
+inline constexpr std::array<IncidentKind, 4> incident_kinds = {
+    IncidentKind::low_fps, IncidentKind::invalid_frames, IncidentKind::cpu_temperature,
+    IncidentKind::gpu_temperature};
+
+struct IncidentThresholds {
+    double fps_share = 0.9;     // of the display refresh rate
+    double temperature = 50.0;  // degrees Celsius, for CPU and GPU alike
+};
+
+// One run of samples of one kind. Indices count in the sample list, which is
+// also the seconds from the first sample on the charts' x axis.
+struct Incident {
+    IncidentKind kind = IncidentKind::low_fps;
+    std::size_t first = 0;   // index of the run's first sample
+    std::size_t length = 0;  // samples in the run, at least 1
+    std::size_t worst = 0;   // index of its worst sample, the first of equals
+    double worst_value = 0;  // the lowest fps, the most invalid frames or the highest temperature
+    bool operator==(const Incident&) const = default;
+};
+
+// Every run of every kind, by first sample and then by kind; runs of different
+// kinds are independent and may overlap. A sample is low on FPS when its fps
+// lies below fps_share × display_refresh_rate, that limit taken to a
+// millionth so that a share such as 0.07 at 100 Hz gives exactly 7; with a
+// refresh rate of 0 no sample of 0 FPS or more is low. A temperature that is
+// not a finite number never reaches the threshold, so it ends a run.
+std::vector<Incident> find_incidents(std::span<const ZarvoData> samples,
+                                     const IncidentThresholds& thresholds = {});
+
+}  // namespace zarvo
