@@ -155,6 +155,26 @@ SampleWindow place_window(std::size_t sample_count, double time_period)
     return {begin_x, begin_x + window_samples + 1};
 }
 
+WindowJump place_window_at(std::size_t sample_count, std::size_t sample)
+{
+    if (sample >= sample_count)
+        throw ValueError("the sample " + std::to_string(sample) + " lies outside a log of " +
+                         std::to_string(sample_count) + " samples");
+    // With the whole log in the window every period shows it: keep the
+    // slider where Live puts it.
+    double time_period = 1.0;
+    const auto window = static_cast<std::size_t>(window_samples);
+    if (sample_count > window) {
+        const std::size_t extra = sample_count - window;
+        const std::size_t begin = std::min(sample - std::min(sample, window / 2), extra);
+        // Half a sample past the wanted begin, the product lies half a sample
+        // from either edge of truncation, far beyond any rounding in double.
+        if (begin < extra)
+            time_period = (static_cast<double>(begin) + 0.5) / static_cast<double>(extra);
+    }
+    return {time_period, place_window(sample_count, time_period), static_cast<int>(std::lround(time_period * 10))};
+}
+
 ChartSeries window_series(const std::vector<ZarvoData>& samples, const SampleWindow& window)
 {
     ChartSeries series;

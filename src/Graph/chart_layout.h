@@ -57,6 +57,19 @@ struct SampleWindow {
 // outside 0 to 1.
 SampleWindow place_window(std::size_t sample_count, double time_period);
 
+// A time period that puts sample `sample` of a log of `sample_count` samples
+// inside the window, centred where the log allows, with the window
+// place_window gives for it and the nearest slider position.
+struct WindowJump {
+    double time_period = 1.0;
+    SampleWindow window;
+    int slider_tenths = 10;  // 0 to 10: the slider's step nearest to time_period
+    bool operator==(const WindowJump&) const = default;
+};
+
+// Throws ValueError when `sample` does not lie in the log.
+WindowJump place_window_at(std::size_t sample_count, std::size_t sample);
+
 // The ten series over the window only: what lies outside it is never charted.
 struct ChartSeries {
     std::vector<double> fps_data;
