@@ -111,7 +111,7 @@ std::size_t nearest_rank(std::size_t percent, std::size_t n)
 // The median, 95th and 99th percentile of `values`, which it reorders. Each
 // selection works on the part above the previous one, which already holds
 // every greater value.
-std::array<std::int64_t, 3> frame_time_percentiles(std::vector<std::int64_t>& values)
+std::array<std::int64_t, 3> frame_time_percentiles(std::span<std::int64_t> values)
 {
     std::array<std::int64_t, 3> result{};
     const std::array<std::size_t, 3> percents = {50, 95, 99};
@@ -127,7 +127,7 @@ std::array<std::int64_t, 3> frame_time_percentiles(std::vector<std::int64_t>& va
 
 // The average of the lowest max(1, n / 100) values (n / 100 rounded down),
 // reordering `values`.
-double one_percent_low(std::vector<std::int64_t>& values)
+double one_percent_low(std::span<std::int64_t> values)
 {
     const std::size_t count = std::max<std::size_t>(1, values.size() / 100);
     const auto last = values.begin() + static_cast<std::ptrdiff_t>(count - 1);
@@ -175,9 +175,11 @@ SessionSummary summarize_session(std::span<const ZarvoData> samples)
     FiniteMaximum cpu_temperature;
     FiniteMaximum gpu_temperature;
     MostFrequent refresh_rate;
-    // The one scratch copy the percentiles select in.
-    std::vector<std::int64_t> scratch;
-    scratch.reserve(n);
+    // The one scratch copy the selections work in: frame times, then FPS
+    // values, filled in the same pass so that the samples are read once.
+    std::vector<std::int64_t> scratch(2 * n);
+    auto frame_times = scratch.begin();
+    auto fps_values = scratch.begin() + static_cast<std::ptrdiff_t>(n);
 
     for (const ZarvoData& s : samples) {
         fps_sum += as_double(s.fps);
@@ -194,7 +196,8 @@ SessionSummary summarize_session(std::span<const ZarvoData> samples)
         cpu_temperature.add(s.cpu_temperature.value);
         gpu_temperature.add(s.gpu_temperature.value);
         refresh_rate.add(s.display_refresh_rate);
-        scratch.push_back(s.frameTime);
+        *frame_times++ = s.frameTime;
+        *fps_values++ = s.fps;
     }
 
     const double count = static_cast<double>(n);
@@ -215,15 +218,12 @@ SessionSummary summarize_session(std::span<const ZarvoData> samples)
     if (const auto rate = refresh_rate.value())
         summary[SummaryRow::display_refresh_rate] = as_double(*rate);
 
-    const auto [median, p95, p99] = frame_time_percentiles(scratch);
+    const std::span<std::int64_t> all(scratch);
+    const auto [median, p95, p99] = frame_time_percentiles(all.first(n));
     summary[SummaryRow::frame_time_median] = as_double(median);
     summary[SummaryRow::frame_time_p95] = as_double(p95);
     summary[SummaryRow::frame_time_p99] = as_double(p99);
-
-    scratch.clear();
-    for (const ZarvoData& s : samples)
-        scratch.push_back(s.fps);
-    summary[SummaryRow::fps_one_percent_low] = one_percent_low(scratch);
+    summary[SummaryRow::fps_one_percent_low] = one_percent_low(all.last(n));
     return summary;
 }
 

@@ -18,7 +18,9 @@ std::string fixed(double value, int decimals)
 
 std::string signed_fixed(double value, int decimals)
 {
-    return (value > 0 ? "+" : "") + fixed(value, decimals);
+    std::string text = value > 0 ? "+" : "";
+    text += fixed(value, decimals);
+    return text;
 }
 
 std::string cell(std::string_view text)
@@ -70,7 +72,9 @@ std::string change_cell(SummaryRow row, const RowChange& change, std::string_vie
     if (change.relative) {
         // Adding 0.0 turns -0.0 into 0.0.
         const double percent = std::round(*change.relative * 10) / 10 + 0.0;
-        text += " (" + signed_fixed(percent, 1) + "%)";
+        text += " (";
+        text += signed_fixed(percent, 1);
+        text += "%)";
     }
     return text;
 }
