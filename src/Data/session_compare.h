@@ -25,7 +25,9 @@ struct SessionComparison {
     SessionSummary reference;
     std::array<RowChange, summary_row_count> changes{};
 
-    const RowChange& operator[](SummaryRow row) const { return changes[static_cast<std::size_t>(row)]; }
+    const RowChange& operator[](SummaryRow row) const& { return changes[static_cast<std::size_t>(row)]; }
+    // A copy from a temporary comparison, so that no reference outlives it.
+    RowChange operator[](SummaryRow row) && { return changes[static_cast<std::size_t>(row)]; }
     bool operator==(const SessionComparison&) const = default;
 };
 

@@ -82,11 +82,13 @@ double shown_value(SummaryRow row, double value);
 struct SessionSummary {
     std::array<std::optional<double>, summary_row_count> values{};
 
-    const std::optional<double>& operator[](SummaryRow row) const
+    const std::optional<double>& operator[](SummaryRow row) const&
     {
         return values[static_cast<std::size_t>(row)];
     }
-    std::optional<double>& operator[](SummaryRow row) { return values[static_cast<std::size_t>(row)]; }
+    std::optional<double>& operator[](SummaryRow row) & { return values[static_cast<std::size_t>(row)]; }
+    // A copy from a temporary summary, so that no reference outlives it.
+    std::optional<double> operator[](SummaryRow row) && { return values[static_cast<std::size_t>(row)]; }
     bool operator==(const SessionSummary&) const = default;
 };
 
