@@ -113,7 +113,7 @@ std::vector<Expected> all_equal_rows()
         if (e.row == SummaryRow::samples)
             e.value = 7;
         if (e.row == SummaryRow::invalid_frames_total)
-            e.value = 7 * typical.invalid_frame;
+            e.value = 7 * static_cast<double>(typical.invalid_frame);
     }
     return rows;
 }
