@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace zarvo::bench {
@@ -24,6 +25,10 @@ std::vector<ZarvoData> realistic_samples(std::size_t count)
     const auto between = [&](std::int64_t low, std::int64_t high) {
         return std::uniform_int_distribution<std::int64_t>(low, high)(random);
     };
+    // Copied rather than assigned from literals, which GCC 12 at -O2
+    // misreads as an overlapping copy (-Wrestrict).
+    const std::string single_pass = "1";
+    const std::string sdk_version = "1.2.0";
     std::vector<ZarvoData> samples(count);
     double cpu_temperature = 42.0;
     double gpu_temperature = 45.0;
@@ -46,7 +51,7 @@ std::vector<ZarvoData> realistic_samples(std::size_t count)
         s.system_render_time = between(2, 6);
         s.cpu_renderer_time = between(5, 12);
         s.foveation_level = between(0, 3);
-        s.single_pass = "1";
+        s.single_pass = single_pass;
         s.cpu_utilization = between(10, 90);
         s.gpu_utilization = between(10, 99);
         s.used_memory = between(2000, 4500);
@@ -55,7 +60,7 @@ std::vector<ZarvoData> realistic_samples(std::size_t count)
         gpu_temperature = std::clamp(gpu_temperature + static_cast<double>(between(-3, 3)) / 10, 35.0, 60.0);
         s.cpu_temperature = Temperature::real(cpu_temperature);
         s.gpu_temperature = Temperature::real(gpu_temperature);
-        s.sdk_version = "1.2.0";
+        s.sdk_version = sdk_version;
     }
     return samples;
 }
