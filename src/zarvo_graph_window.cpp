@@ -62,9 +62,7 @@ double steady_seconds()
 }
 
 ZarvoGraphWindow::ZarvoGraphWindow(WindowOptions options)
-    : start_update_csv_time(steady_seconds()),
-      start_update_file_time(steady_seconds()),
-      font_name_Arial(is_windows() ? QString("Arial")
+    : font_name_Arial(is_windows() ? QString("Arial")
                                    : QFontDatabase::systemFont(QFontDatabase::SmallestReadableFont).family()),
       csv_reader(get_temp_csv_dir()),
       adb(options.adb_location ? ADBManager(options.adb_location->first, options.adb_location->second)
@@ -309,7 +307,7 @@ void ZarvoGraphWindow::draw()
     combox->setMinimumWidth(characters_wide(combox, 20) + 20);
     QObject::connect(combox, &QComboBox::activated, root, [this](int index) { combox_callback(index); });
     QObject::connect(combox->lineEdit(), &QLineEdit::textChanged, root,
-                     [this](const QString& text) { shown_app_.set(text.toStdString()); });
+                     [this](const QString& text) { shown_app.set(text.toStdString()); });
     info->addWidget(combox, get_zarvo_app_info_next_row_index(1), 0, Qt::AlignCenter);
 
     get_csv_file_button = ridge_button({}, zarvo_app_info);
@@ -358,26 +356,32 @@ void ZarvoGraphWindow::draw()
     }
 
     if (options_.start_workers) {
-        start_worker(&ZarvoGraphWindow::update_device);
-        start_worker(&ZarvoGraphWindow::update_graph);
+        device_poller.start();
+        chart_updater.start();
     }
 }
 
-void ZarvoGraphWindow::start_worker(void (ZarvoGraphWindow::*body)())
+void ZarvoGraphWindow::update_device_status()
 {
-    ++live_workers_;
-    // Background threads: the process never waits for them.
-    std::thread([this, body] {
-        (this->*body)();
-        --live_workers_;
-    }).detach();
+    device_poller.update_device_status();
+}
+
+void ZarvoGraphWindow::update_graph()
+{
+    chart_updater.update_graph();
+}
+
+void ZarvoGraphWindow::update_device()
+{
+    device_poller.update_device();
 }
 
 void ZarvoGraphWindow::stop_workers()
 {
-    stopping_ = true;
+    device_poller.thread().request_stop();
+    chart_updater.thread().request_stop();
     // Keep serving the workers' hand-offs while they notice and end.
-    while (live_workers_ > 0) {
+    while (!device_poller.thread().finished() || !chart_updater.thread().finished() || live_workers_ > 0) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -7,10 +7,13 @@
 #include "Data/csv_reader.h"
 #include "Data/zarvo_data.h"
 #include "Graph/zarvo_graph.h"
+#include "chart_updater.h"
+#include "device_poller.h"
 
 #include <QFont>
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <cstdint>
@@ -62,36 +65,38 @@ public:
     void zarvo_graph_click(QMouseEvent* event);
     int get_zarvo_app_info_next_row_index(int step);
     void draw();
+    // The workers' operations, kept on the window as its interface names
+    // them; each forwards to the worker that owns the work.
     void update_device_status();
     void update_item(const ZarvoData& data);
     void update_graph();
     void update_device();
     void combox_callback(int index);
 
-    // One pass of the device poller and of the chart updater; their loops
-    // call these, and tests call them directly on the UI thread. chart_pass
-    // returns whether it re-read the log.
-    void poll_device();
-    bool chart_pass();
+    // The app combo box's list and shown text, set on the UI thread without
+    // running the selection handler; the device poller hands them over.
+    void set_combo_values(const QStringList& values);
+    void set_combo_text(const QString& text);
 
-    // Shared state, in the order the constructor sets it.
+    // Shared state, in the order the constructor sets it. The samples, the
+    // poller's last selection and the two pass times belong to the workers
+    // (device_poller, chart_updater).
     const int font_size = 12;
     int get_zarvo_app_info_row_index = -1;
-    std::vector<ZarvoData> csv_datas;  // the chart updater's own
-    std::mutex lock;                   // guards the temporary CSV directory and csv_reader
+    std::mutex lock;  // guards the temporary CSV directory and csv_reader
     std::atomic<bool> click_graph{false};
     std::atomic<std::int64_t> graph_select_index{0};
     // The app list; only ever replaced whole by a new list.
     SharedValue<std::shared_ptr<const std::vector<std::string>>> names{
         std::make_shared<const std::vector<std::string>>()};
     std::atomic<double> time_perid{1.0};
-    std::string current_select_app;  // the device poller's own
-    double start_update_csv_time;    // the device poller's own
-    double start_update_file_time;   // the chart updater's own
     std::atomic<int> current_select_tab{1};
     QString font_name_Arial;
     CSVReader csv_reader;
     ADBManager adb;
+    // The combo box's shown text, kept by the UI thread where the chart
+    // updater can read it every pass without a round trip to that thread.
+    SharedValue<std::string> shown_app;
 
     // Widgets, in the order they are made.
     QWidget* root = nullptr;
@@ -134,25 +139,17 @@ public:
     QLabel* used_memory_label = nullptr;
     QLabel* available_memory_label = nullptr;
 
+    // The two workers with their state and their threads, started by draw.
+    DevicePoller device_poller{*this};
+    ChartUpdater chart_updater{*this};
+
 private:
     QFont label_font() const;
-    // Draws the samples with the marker at `marker` (-1: none) and shows
-    // `shown` in the value labels, unless exactly that is on screen already.
-    void show_samples(int64_t marker, const ZarvoData& shown);
-    void start_worker(void (ZarvoGraphWindow::*body)());
     void stop_workers();
 
     WindowOptions options_;
-    // Workers check this between passes; the window waits for them only when
-    // it is destroyed (tests), never while the program runs.
-    std::atomic<bool> stopping_{false};
+    // Refresh workers still running; a destroyed window waits for them.
     std::atomic<int> live_workers_{0};
-    // The combo box's text, kept by the UI thread where the chart updater can
-    // read it every pass without a round trip to that thread.
-    SharedValue<std::string> shown_app_;
-    // The chart updater's own: what the screen shows now.
-    std::uint64_t samples_generation_ = 0;
-    std::string on_screen_;
 };
 
 // Seconds on the steady clock that times the workers' passes.

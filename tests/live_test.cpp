@@ -79,16 +79,16 @@ TEST_F(Live, PollerSelectsTheRunningAppOnceAndLeavesTheUsersPick)
     headset_logs({{"alpha", 3}, {"beta", 3}});
     running("mResumedActivity: ActivityRecord{1 u0 beta/.Main t12} Run");
     const auto window = open_window(false);
-    window->poll_device();
+    window->device_poller.poll_device();
     EXPECT_EQ(window->combox->count(), 2);
     EXPECT_EQ(combo_text(*window), "beta");
-    EXPECT_EQ(window->current_select_app, "beta");
+    EXPECT_EQ(window->device_poller.current_select_app, "beta");
 
     // The user picks alpha; beta goes on running and is not selected again.
     window->combox->setEditText("alpha");
     window->combox_callback(0);
     window->click_graph = true;
-    window->poll_device();
+    window->device_poller.poll_device();
     EXPECT_EQ(combo_text(*window), "alpha");
     EXPECT_TRUE(window->click_graph);
 }
@@ -112,7 +112,7 @@ TEST_P(Selection, AfterEveryPass)
     const auto window = open_window(false);
     for (int pass = 0; pass < 2; ++pass) {
         window->click_graph = true;
-        window->poll_device();
+        window->device_poller.poll_device();
         const std::string expected = c.selected == "*" ? window->names.get()->back() : c.selected;
         EXPECT_EQ(combo_text(*window), expected) << "pass " << pass;
     }
@@ -136,9 +136,9 @@ TEST_F(Live, BothRunningReturnsToLiveViewEveryPass)
     headset_logs({{"alpha", 2}, {"beta", 2}});
     running("alpha/.A Run\nbeta/.B Run");
     const auto window = open_window(false);
-    window->poll_device();
+    window->device_poller.poll_device();
     window->click_graph = true;
-    window->poll_device();
+    window->device_poller.poll_device();
     EXPECT_FALSE(window->click_graph);
 }
 
@@ -147,18 +147,18 @@ TEST_F(Live, DeviceTabFollowsTheHeadsetOnlyWhileShown)
     headset.set_state(test::ready_headset());
     const auto window = open_window(false);
     window->tab_parent->setCurrentIndex(0);
-    window->poll_device();
+    window->device_poller.poll_device();
     EXPECT_EQ(window->device_connect_lable->text(), "Connected");
     EXPECT_EQ(window->device_name_lable->text().toStdString(), headset.state().properties.at("ro.product.model"));
 
     headset.set_state(test::no_headset());
     window->tab_parent->setCurrentIndex(1);
-    window->poll_device();
+    window->device_poller.poll_device();
     EXPECT_EQ(window->device_connect_lable->text(), "Connected");  // hidden: not refreshed
     EXPECT_FALSE(get_device().device_name.get().empty());          // nor reset
 
     window->tab_parent->setCurrentIndex(0);
-    window->poll_device();
+    window->device_poller.poll_device();
     EXPECT_EQ(window->device_connect_lable->text(), "Disconnected");
     EXPECT_EQ(window->device_name_lable->text(), "");
     EXPECT_EQ(window->device_serial_number_lable->text(), "");
@@ -172,7 +172,7 @@ TEST_F(Live, AMisnamedLogDoesNotStopThePoller)
     test::write_file(headset.performance_dir() / "performance.csv", log_of(1));
     running("alpha/.A Run");
     const auto window = open_window(false);
-    window->poll_device();
+    window->device_poller.poll_device();
     EXPECT_EQ(combo_text(*window), "alpha");
 }
 
@@ -181,7 +181,7 @@ TEST_F(Live, AMisnamedLogDoesNotStopThePoller)
 TEST_F(Live, NoAppsShowsTheDefaultRecord)
 {
     const auto window = open_window(false);
-    window->chart_pass();
+    window->chart_updater.chart_pass();
     EXPECT_EQ(window->sdk_version_label->text(), "SDK Version : ");
     for (QLabel* label : {window->fps_label, window->cpu_temperature_label, window->gpu_temperature_label,
                           window->single_pass_label, window->available_memory_label})
@@ -198,23 +198,23 @@ TEST_F(Live, FirstReReadComesAfterOneSecondAndFollowsTheApp)
     window->names.set(std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"alpha", "beta"}));
     window->combox->setEditText("alpha");
 
-    window->chart_pass();
-    EXPECT_TRUE(window->csv_datas.empty());  // not yet a second since the window was built
+    window->chart_updater.chart_pass();
+    EXPECT_TRUE(window->chart_updater.csv_datas.empty());  // not yet a second since the window was built
     EXPECT_EQ(window->fps_label->text(), "");
 
-    window->start_update_file_time = steady_seconds() - 1.01;
-    window->chart_pass();
-    ASSERT_EQ(window->csv_datas.size(), 5u);
+    window->chart_updater.start_update_file_time = steady_seconds() - 1.01;
+    window->chart_updater.chart_pass();
+    ASSERT_EQ(window->chart_updater.csv_datas.size(), 5u);
     EXPECT_EQ(window->sdk_version_label->text(), "SDK Version : 1.2.4");
     EXPECT_EQ(window->cpu_temperature_label->text(), "41.4");
     EXPECT_EQ(window->gpu_temperature_label->text(), "43.5");
 
     window->combox->setEditText("beta");
-    window->chart_pass();
-    EXPECT_EQ(window->csv_datas.size(), 5u);  // the change waits for the next re-read
-    window->start_update_file_time = steady_seconds() - 1.01;
-    window->chart_pass();
-    EXPECT_EQ(window->csv_datas.size(), 9u);
+    window->chart_updater.chart_pass();
+    EXPECT_EQ(window->chart_updater.csv_datas.size(), 5u);  // the change waits for the next re-read
+    window->chart_updater.start_update_file_time = steady_seconds() - 1.01;
+    window->chart_updater.chart_pass();
+    EXPECT_EQ(window->chart_updater.csv_datas.size(), 9u);
     EXPECT_EQ(window->sdk_version_label->text(), "SDK Version : 1.2.8");
 }
 
@@ -225,14 +225,14 @@ TEST_F(Live, LogWithoutSamplesKeepsTheScreen)
     window->csv_reader.get_csv_names();
     window->names.set(std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"alpha"}));
     window->combox->setEditText("alpha");
-    window->start_update_file_time = steady_seconds() - 1.01;
-    window->chart_pass();
+    window->chart_updater.start_update_file_time = steady_seconds() - 1.01;
+    window->chart_updater.chart_pass();
     ASSERT_EQ(window->sdk_version_label->text(), "SDK Version : 1.2.4");
 
     store_log("alpha", header);
-    window->start_update_file_time = steady_seconds() - 1.01;
-    window->chart_pass();
-    EXPECT_TRUE(window->csv_datas.empty());
+    window->chart_updater.start_update_file_time = steady_seconds() - 1.01;
+    window->chart_updater.chart_pass();
+    EXPECT_TRUE(window->chart_updater.csv_datas.empty());
     EXPECT_EQ(window->sdk_version_label->text(), "SDK Version : 1.2.4");
     EXPECT_NE(chart_in_cell(*window->figure, 1), nullptr);
 }
@@ -306,15 +306,15 @@ TEST_F(Live, InspectViewMarksAndShowsTheClickedOrLastSample)
 {
     const auto window = open_window(false);
     window->names.set(std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"alpha"}));
-    window->csv_datas = samples(50);
+    window->chart_updater.csv_datas = samples(50);
     window->graph_select_index = 37;
     window->click_graph = true;
-    window->chart_pass();
+    window->chart_updater.chart_pass();
     EXPECT_EQ(window->graph->line, std::vector<std::int64_t>{37});
     EXPECT_EQ(window->fps_label->text(), "1037");
 
     window->graph_select_index = 100;
-    window->chart_pass();
+    window->chart_updater.chart_pass();
     EXPECT_EQ(window->graph->line, std::vector<std::int64_t>{49});
     EXPECT_EQ(window->fps_label->text(), "1049");
 }
