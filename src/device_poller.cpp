@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QStringList>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <memory>
@@ -28,6 +29,16 @@ QStringList to_qt(const std::vector<std::string>& list)
 }
 
 }  // namespace
+
+std::optional<std::string> running_app_to_select(const std::vector<std::string>& names, std::string_view running,
+                                                 const std::string& current)
+{
+    auto runs = [&](const std::string& name) { return running.find(name) != std::string_view::npos; };
+    const auto last = std::find_if(names.rbegin(), names.rend(), runs);
+    if (last == names.rend() || *last == current)
+        return std::nullopt;
+    return *last;
+}
 
 DevicePoller::DevicePoller(ZarvoGraphWindow& window) : start_update_csv_time(steady_seconds()), window_(window) {}
 
@@ -72,14 +83,12 @@ void DevicePoller::poll_device()
         current_select_app.clear();
         run_on_ui_thread([&] { window_.set_combo_text({}); });
         window_.click_graph = false;
-    }
-    for (const std::string& name : *apps) {
-        if (running.find(name) != std::string::npos && name != current_select_app) {
-            current_select_app = name;
-            const QString text = QString::fromStdString(name);
-            run_on_ui_thread([&] { window_.set_combo_text(text); });
-            window_.click_graph = false;
-        }
+    } else if (auto chosen = running_app_to_select(*apps, running, current_select_app)) {
+        // Only a new selection may take the user's pick or inspect view away.
+        current_select_app = std::move(*chosen);
+        const QString text = QString::fromStdString(current_select_app);
+        run_on_ui_thread([&] { window_.set_combo_text(text); });
+        window_.click_graph = false;
     }
     if (window_.current_select_tab == 1)
         update_device_status();

@@ -4,11 +4,22 @@
 
 #include "worker_thread.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace zarvo {
 
 class ZarvoGraphWindow;
+
+// The app that a pass selects: the last listed app whose name occurs in the
+// running-activities text (a case-sensitive substring test), when it differs
+// from `current`, the poller's last selection. Nothing when no listed app
+// runs or that app is already selected: a pass that would end on the same
+// selection as the one before changes nothing, also when several names match.
+std::optional<std::string> running_app_to_select(const std::vector<std::string>& names, std::string_view running,
+                                                 const std::string& current);
 
 class DevicePoller {
 public:

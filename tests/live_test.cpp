@@ -9,6 +9,7 @@
 #include <QTabWidget>
 #include <qcustomplot.h>
 
+#include <optional>
 #include <regex>
 
 namespace zarvo {
@@ -121,7 +122,7 @@ TEST_P(Selection, AfterEveryPass)
 INSTANTIATE_TEST_SUITE_P(
     Rule, Selection,
     testing::Values(
-        // Both run: every pass selects alpha then beta and returns to live view.
+        // Both run: the last one listed is selected.
         SelectionCase{"BothRunningLastListedWins", {{"alpha", 2}, {"beta", 2}}, "alpha/.A Run\nbeta/.B Run", "*"},
         SelectionCase{"SubstringMatch", {{"alpha", 2}}, "com.x/alphabet.Main Run", "alpha"},
         // The empty app name occurs in every text: it runs whenever anything does.
@@ -130,17 +131,146 @@ INSTANTIATE_TEST_SUITE_P(
         SelectionCase{"NoLogs", {}, "alpha/.A Run", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Live, BothRunningReturnsToLiveViewEveryPass)
+struct PickCase {
+    const char* name;
+    std::vector<std::string> names;
+    std::string running;
+    std::string current{};                // the poller's last selection
+    std::optional<std::string> chosen{};  // nothing: the pass changes nothing
+    friend void PrintTo(const PickCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class Pick : public testing::TestWithParam<PickCase> {};
+
+TEST_P(Pick, SelectsOnlyANewEndOfThePass)
 {
+    const auto& c = GetParam();
+    EXPECT_EQ(running_app_to_select(c.names, c.running, c.current), c.chosen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rule, Pick,
+    testing::Values(
+        PickCase{.name = "OneRunsFirstTime", .names = {"alpha", "beta"}, .running = "beta/.Main Run", .chosen = "beta"},
+        PickCase{.name = "OneRunsAlreadySelected",
+                 .names = {"alpha", "beta"},
+                 .running = "beta/.Main Run",
+                 .current = "beta"},
+        PickCase{.name = "AnotherStarts",
+                 .names = {"alpha", "beta"},
+                 .running = "alpha/.Main Run",
+                 .current = "beta",
+                 .chosen = "alpha"},
+        PickCase{.name = "SubstringOfAnActivity",
+                 .names = {"alpha"},
+                 .running = "com.x/alphabet.Main Run",
+                 .chosen = "alpha"},
+        PickCase{.name = "CaseMatters", .names = {"Alpha"}, .running = "alpha/.Main Run"},
+        PickCase{.name = "NameInsideAnotherFirstTime",
+                 .names = {"com.x.game", "com.x.game.vr"},
+                 .running = "com.x.game.vr/.Main Run",
+                 .chosen = "com.x.game.vr"},
+        PickCase{.name = "NameInsideAnotherSettled",
+                 .names = {"com.x.game", "com.x.game.vr"},
+                 .running = "com.x.game.vr/.Main Run",
+                 .current = "com.x.game.vr"},
+        PickCase{.name = "NameInsideAnotherListedLast",
+                 .names = {"com.x.game.vr", "com.x.game"},
+                 .running = "com.x.game.vr/.Main Run",
+                 .current = "com.x.game.vr",
+                 .chosen = "com.x.game"},
+        // The empty name occurs in every text: it matches whatever runs.
+        PickCase{.name = "EmptyNameBeforeTheRunningApp",
+                 .names = {"", "alpha"},
+                 .running = "alpha/.A Run",
+                 .current = "alpha"},
+        PickCase{.name = "EmptyNameAloneAfterAnother",
+                 .names = {"", "beta"},
+                 .running = "com.other/.Main Run",
+                 .current = "beta",
+                 .chosen = ""},
+        PickCase{.name = "EmptyNameAloneSettled", .names = {"", "beta"}, .running = "com.other/.Main Run"},
+        PickCase{.name = "NothingRuns", .names = {"alpha"}, .running = "com.other/.Main Run", .current = "alpha"},
+        PickCase{.name = "NoHeadset", .names = {"alpha"}, .running = ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Two passes of the real poller against the headset; between them the user
+// clicks a chart (the inspect view) and may pick an app.
+struct HoldCase {
+    const char* name;
+    std::vector<std::pair<std::string, int>> logs;
+    std::string running;
+    std::optional<std::string> running_later{};  // the activities at the second pass
+    std::optional<std::string> user_pick{};
+    std::string shown;  // the combo box text after the second pass; "*" for the last app listed
+    bool inspect_holds;
+    friend void PrintTo(const HoldCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class Hold : public Live, public testing::WithParamInterface<HoldCase> {};
+
+TEST_P(Hold, SecondPass)
+{
+    const auto& c = GetParam();
     headset.set_state(test::ready_headset());
-    headset_logs({{"alpha", 2}, {"beta", 2}});
-    running("alpha/.A Run\nbeta/.B Run");
+    headset_logs(c.logs);
+    running(c.running);
     const auto window = open_window(false);
     window->device_poller.poll_device();
+    if (c.running_later)
+        running(*c.running_later);
+    if (c.user_pick) {
+        const int entry = window->combox->findText(QString::fromStdString(*c.user_pick));
+        ASSERT_GE(entry, 0);
+        window->combox->setCurrentIndex(entry);
+        emit window->combox->activated(entry);
+    }
     window->click_graph = true;
+
     window->device_poller.poll_device();
-    EXPECT_FALSE(window->click_graph);
+    const std::string expected = c.shown == "*" ? window->names.get()->back() : c.shown;
+    EXPECT_EQ(combo_text(*window), expected);
+    EXPECT_EQ(window->click_graph, c.inspect_holds);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rule, Hold,
+    testing::Values(
+        HoldCase{.name = "OneRunsUsersPickStays",
+                 .logs = {{"alpha", 2}, {"beta", 2}},
+                 .running = "beta/.Main Run",
+                 .user_pick = "alpha",
+                 .shown = "alpha",
+                 .inspect_holds = true},
+        HoldCase{.name = "BothRunning",
+                 .logs = {{"alpha", 2}, {"beta", 2}},
+                 .running = "alpha/.A Run\nbeta/.B Run",
+                 .shown = "*",
+                 .inspect_holds = true},
+        HoldCase{.name = "BothRunningUsersPickStays",
+                 .logs = {{"alpha", 2}, {"beta", 2}},
+                 .running = "alpha/.A Run\nbeta/.B Run",
+                 .user_pick = "alpha",
+                 .shown = "alpha",
+                 .inspect_holds = true},
+        HoldCase{.name = "NameInsideAnother",
+                 .logs = {{"com.x.game", 2}, {"com.x.game.vr", 2}},
+                 .running = "com.x.game.vr/.Main Run",
+                 .shown = "*",
+                 .inspect_holds = true},
+        HoldCase{.name = "EmptyNamedLog",
+                 .logs = {{"", 2}, {"alpha", 2}},
+                 .running = "alpha/.A Run",
+                 .shown = "*",
+                 .inspect_holds = true},
+        HoldCase{.name = "AnotherAppStarts",
+                 .logs = {{"alpha", 2}, {"beta", 2}},
+                 .running = "beta/.Main Run",
+                 .running_later = "alpha/.Main Run",
+                 .shown = "alpha",
+                 .inspect_holds = false},
+        HoldCase{.name = "NoLogs", .logs = {}, .running = "alpha/.A Run", .shown = "", .inspect_holds = false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Live, DeviceTabFollowsTheHeadsetOnlyWhileShown)
 {
