@@ -38,6 +38,7 @@ bool ChartUpdater::chart_pass()
 {
     if (window_.names.get()->empty()) {
         csv_datas.clear();
+        samples_app_.reset();
         show_samples(-1, ZarvoData{});
         return false;
     }
@@ -77,15 +78,22 @@ std::vector<ZarvoData> ChartUpdater::read_samples(const std::string& app)
     return window_.csv_reader.read_file(app);
 }
 
-void ChartUpdater::take_samples(const std::string& /*app*/, std::optional<std::vector<ZarvoData>> read)
+void ChartUpdater::take_samples(const std::string& app, std::optional<std::vector<ZarvoData>> read)
 {
-    // A failed read leaves the samples as they were.
-    if (!read)
+    if (app == samples_app_) {
+        // An empty re-read empties the samples and the screen keeps what it
+        // shows; a failed one leaves both as they were.
+        if (read && *read != csv_datas) {
+            csv_datas = std::move(*read);
+            ++samples_generation_;
+        }
         return;
-    if (*read != csv_datas) {
-        csv_datas = std::move(*read);
-        ++samples_generation_;
     }
+    samples_app_ = app;
+    csv_datas = read ? std::move(*read) : std::vector<ZarvoData>{};
+    ++samples_generation_;
+    if (csv_datas.empty())
+        show_samples(-1, ZarvoData{});
 }
 
 void ChartUpdater::show_samples(std::int64_t marker, const ZarvoData& shown)

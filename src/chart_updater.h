@@ -38,7 +38,9 @@ private:
     // The app's newest log, read under the window's lock.
     std::vector<ZarvoData> read_samples(const std::string& app);
     // Everything that follows a re-read of `app` happens here: `read` holds
-    // its samples, or nothing when the read failed.
+    // its samples, or nothing when the read failed. A failed or empty re-read
+    // of the app on screen keeps the screen; another app with nothing to
+    // show gets the empty state, never the previous app's data.
     void take_samples(const std::string& app, std::optional<std::vector<ZarvoData>> read);
     // Draws the samples with the marker at `marker` (-1: none) and shows
     // `shown` in the value labels, unless exactly that is on screen already.
@@ -46,6 +48,9 @@ private:
 
     ZarvoGraphWindow& window_;
     WorkerThread thread_;
+    // The app whose re-read the screen shows; nothing before the first one
+    // and while the app list is empty.
+    std::optional<std::string> samples_app_;
     // Counts the changes of csv_datas, so that the memo below can tell them apart.
     std::uint64_t samples_generation_ = 0;
     // What the screen shows now.

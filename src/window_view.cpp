@@ -51,17 +51,29 @@ void ZarvoGraphWindow::set_combo_values(const QStringList& values)
         current << combox->itemText(i);
     if (current == values)
         return;
+    // Rebuilding the list passes the text field through "" and the first
+    // entry; its own signals are quiet too, so no reader sees those.
     const QSignalBlocker quiet(combox);
+    const QSignalBlocker quiet_text(combox->lineEdit());
     const QString shown = combox->currentText();
     combox->clear();
     combox->addItems(values);
-    combox->setEditText(shown);
+    show_combo_text(shown);
 }
 
 void ZarvoGraphWindow::set_combo_text(const QString& text)
 {
     const QSignalBlocker quiet(combox);
+    const QSignalBlocker quiet_text(combox->lineEdit());
+    show_combo_text(text);
+}
+
+void ZarvoGraphWindow::show_combo_text(const QString& text)
+{
+    // The drop-down, the arrow keys and the wheel start from the current entry.
+    combox->setCurrentIndex(combox->findText(text));
     combox->setEditText(text);
+    shown_app.set(text.toStdString());
 }
 
 void ZarvoGraphWindow::zarvo_graph_click(QMouseEvent* event)

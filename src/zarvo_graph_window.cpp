@@ -306,6 +306,8 @@ void ZarvoGraphWindow::draw()
     // Twenty characters wide, and 10 pixels more on each side.
     combox->setMinimumWidth(characters_wide(combox, 20) + 20);
     QObject::connect(combox, &QComboBox::activated, root, [this](int index) { combox_callback(index); });
+    // The user's choices reach shown_app here; set_combo_values and
+    // set_combo_text quiet this signal and set it once they are done.
     QObject::connect(combox->lineEdit(), &QLineEdit::textChanged, root,
                      [this](const QString& text) { shown_app.set(text.toStdString()); });
     info->addWidget(combox, get_zarvo_app_info_next_row_index(1), 0, Qt::AlignCenter);

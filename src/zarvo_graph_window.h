@@ -9,6 +9,7 @@
 #include "Graph/zarvo_graph.h"
 #include "chart_updater.h"
 #include "device_poller.h"
+#include "shown_app.h"
 
 #include <QFont>
 #include <QPixmap>
@@ -74,7 +75,9 @@ public:
     void combox_callback(int index);
 
     // The app combo box's list and shown text, set on the UI thread without
-    // running the selection handler; the device poller hands them over.
+    // running the selection handler; the device poller hands them over. The
+    // entry named by the shown text, when the list has one, is the current
+    // one, and shown_app takes only the text shown once the change is done.
     void set_combo_values(const QStringList& values);
     void set_combo_text(const QString& text);
 
@@ -94,9 +97,8 @@ public:
     QString font_name_Arial;
     CSVReader csv_reader;
     ADBManager adb;
-    // The combo box's shown text, kept by the UI thread where the chart
-    // updater can read it every pass without a round trip to that thread.
-    SharedValue<std::string> shown_app;
+    // The combo box's shown text as the chart updater reads it.
+    ShownApp shown_app;
 
     // Widgets, in the order they are made.
     QWidget* root = nullptr;
@@ -145,6 +147,8 @@ public:
 
 private:
     QFont label_font() const;
+    // Shows `text` in the combo box, whose signals the caller has blocked.
+    void show_combo_text(const QString& text);
     void stop_workers();
 
     WindowOptions options_;

@@ -367,6 +367,210 @@ TEST_F(Live, LogWithoutSamplesKeepsTheScreen)
     EXPECT_NE(chart_in_cell(*window->figure, 1), nullptr);
 }
 
+// Alpha's samples are on screen when the app changes (or stays) and the next
+// re-read finds the app's log as the row says.
+struct SwitchCase {
+    const char* name;
+    std::string app;                   // the app shown at the second re-read
+    std::optional<std::string> log{};  // its log then; nothing: none in the store
+    bool listed;                       // whether a discovery has seen its log
+    std::string sdk;                   // the SDK label after the second re-read
+    bool charts;                       // whether the charts are drawn
+    bool fails = false;                // whether the re-read fails (and is logged by the loop)
+    friend void PrintTo(const SwitchCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class Switch : public Live, public testing::WithParamInterface<SwitchCase> {};
+
+std::string cut_log()
+{
+    const std::string whole = log_of(7);
+    return whole.substr(0, whole.rfind(",41.") + 1);  // the last row ends after a comma
+}
+
+TEST_P(Switch, NeverShowsOneAppsDataUnderAnothersName)
+{
+    const auto& c = GetParam();
+    const auto window = open_window(false);
+    store_log("alpha", log_of(5));
+    window->csv_reader.get_csv_names();
+    window->names.set(std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"alpha", "beta"}));
+    window->set_combo_text("alpha");
+    window->chart_updater.start_update_file_time = steady_seconds() - 1.01;
+    window->chart_updater.chart_pass();
+    ASSERT_EQ(window->sdk_version_label->text(), "SDK Version : 1.2.4");
+
+    const fs::path log = store() / ("1662357787-" + c.app + "-performance.csv");
+    if (c.log)
+        store_log(c.app, *c.log);
+    if (c.listed)
+        window->csv_reader.get_csv_names();
+    if (!c.log)
+        fs::remove(log);
+    window->set_combo_text(QString::fromStdString(c.app));
+    window->chart_updater.start_update_file_time = steady_seconds() - 1.01;
+    bool failed = false;
+    try {
+        window->chart_updater.chart_pass();
+    } catch (const std::exception&) {
+        failed = true;
+    }
+
+    EXPECT_EQ(failed, c.fails);
+    EXPECT_EQ(window->sdk_version_label->text().toStdString(), c.sdk);
+    EXPECT_EQ(chart_in_cell(*window->figure, 1) != nullptr, c.charts);
+    if (!c.charts) {
+        for (QLabel* label : {window->fps_label, window->cpu_temperature_label, window->used_memory_label})
+            EXPECT_EQ(label->text(), "0");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AppChange, Switch,
+    testing::Values(
+        SwitchCase{.name = "OtherAppWithSamples",
+                   .app = "beta",
+                   .log = log_of(9),
+                   .listed = true,
+                   .sdk = "SDK Version : 1.2.8",
+                   .charts = true},
+        SwitchCase{.name = "OtherAppNotListedYet",
+                   .app = "beta",
+                   .log = log_of(9),
+                   .listed = false,
+                   .sdk = "SDK Version : ",
+                   .charts = false},
+        SwitchCase{.name = "OtherAppLogGone", .app = "beta", .listed = true, .sdk = "SDK Version : ", .charts = false},
+        SwitchCase{.name = "OtherAppWithoutSamples",
+                   .app = "beta",
+                   .log = header,
+                   .listed = true,
+                   .sdk = "SDK Version : ",
+                   .charts = false},
+        SwitchCase{.name = "OtherAppUnreadable",
+                   .app = "beta",
+                   .log = cut_log(),
+                   .listed = true,
+                   .sdk = "SDK Version : ",
+                   .charts = false,
+                   .fails = true},
+        SwitchCase{.name = "SameAppWithoutSamples",
+                   .app = "alpha",
+                   .log = header,
+                   .listed = true,
+                   .sdk = "SDK Version : 1.2.4",
+                   .charts = true},
+        SwitchCase{.name = "SameAppLogGone",
+                   .app = "alpha",
+                   .listed = false,
+                   .sdk = "SDK Version : 1.2.4",
+                   .charts = true},
+        SwitchCase{.name = "SameAppUnreadable",
+                   .app = "alpha",
+                   .log = cut_log(),
+                   .listed = true,
+                   .sdk = "SDK Version : 1.2.4",
+                   .charts = true,
+                   .fails = true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- the app combo box ----------------------------------------------------------
+
+struct ListUpdateCase {
+    const char* name;
+    QStringList before;
+    QStringList after;
+    QString shown;
+    friend void PrintTo(const ListUpdateCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class ListUpdate : public Live, public testing::WithParamInterface<ListUpdateCase> {};
+
+// The chart updater may read the copy at any moment of a list update.
+TEST_P(ListUpdate, TheCopyOnlyEverHoldsTheShownText)
+{
+    const auto& c = GetParam();
+    const auto window = open_window(false);
+    window->set_combo_values(c.before);
+    window->set_combo_text(c.shown);
+    std::vector<std::string> copies;
+    window->shown_app.on_set = [&](const std::string& text) { copies.push_back(text); };
+
+    window->set_combo_values(c.after);
+
+    EXPECT_EQ(window->combox->currentText(), c.shown);
+    ASSERT_FALSE(copies.empty());
+    for (const std::string& copy : copies)
+        EXPECT_EQ(copy, c.shown.toStdString());
+    EXPECT_EQ(window->shown_app.get(), c.shown.toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ListUpdate,
+    testing::Values(ListUpdateCase{.name = "FirstListNothingShown", .before = {}, .after = {"alpha", "beta"}, .shown = ""},
+                    ListUpdateCase{.name = "ShownAppMovesDown",
+                                   .before = {"alpha"},
+                                   .after = {"beta", "alpha"},
+                                   .shown = "alpha"},
+                    ListUpdateCase{.name = "ShownAppLeavesTheList",
+                                   .before = {"alpha", "beta"},
+                                   .after = {"beta"},
+                                   .shown = "alpha"},
+                    ListUpdateCase{.name = "ListEmpties", .before = {"alpha"}, .after = {}, .shown = "alpha"},
+                    ListUpdateCase{.name = "EmptyNamedAppFirst",
+                                   .before = {"beta"},
+                                   .after = {"", "beta"},
+                                   .shown = "beta"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct EntryCase {
+    const char* name;
+    QStringList list;
+    QString shown;
+    int current;       // the current entry after the text is set
+    QString next;      // the text after the user presses the down arrow
+    friend void PrintTo(const EntryCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class Entry : public Live, public testing::WithParamInterface<EntryCase> {};
+
+TEST_P(Entry, FollowsTheShownText)
+{
+    const auto& c = GetParam();
+    const auto window = open_window(false);
+    window->set_combo_values(c.list);
+    window->set_combo_text(c.shown);
+    EXPECT_EQ(window->combox->currentIndex(), c.current);
+    EXPECT_EQ(window->combox->currentText(), c.shown);
+
+    window->click_graph = true;
+    QTest::keyClick(window->combox, Qt::Key_Down);
+    EXPECT_EQ(window->combox->currentText(), c.next);
+    EXPECT_EQ(window->shown_app.get(), c.next.toStdString());
+    EXPECT_EQ(window->click_graph, c.next == c.shown);  // a new entry is the user's choice: live view
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Entry,
+    testing::Values(
+        EntryCase{.name = "Middle", .list = {"alpha", "beta", "gamma"}, .shown = "beta", .current = 1, .next = "gamma"},
+        EntryCase{.name = "Last", .list = {"alpha", "beta", "gamma"}, .shown = "gamma", .current = 2, .next = "gamma"},
+        EntryCase{.name = "NotListed", .list = {"alpha", "beta"}, .shown = "delta", .current = -1, .next = "alpha"},
+        EntryCase{.name = "EmptyNamedApp", .list = {"", "beta"}, .shown = "", .current = 0, .next = "beta"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The list changes under the shown app: its entry stays the current one.
+TEST_F(Live, EntryFollowsTheShownTextThroughAListUpdate)
+{
+    const auto window = open_window(false);
+    window->set_combo_values({"alpha", "beta"});
+    window->set_combo_text("beta");
+    window->set_combo_values({"beta", "gamma", "alpha"});
+    EXPECT_EQ(window->combox->currentIndex(), 0);
+    QTest::keyClick(window->combox, Qt::Key_Down);
+    EXPECT_EQ(window->combox->currentText(), "gamma");
+}
+
 // --- the view modes -----------------------------------------------------------
 
 struct ClickCase {
