@@ -17,6 +17,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -47,6 +48,28 @@ QPushButton* ridge_button(const QString& caption, QWidget* parent)
                           "QPushButton:pressed { border-style: groove; }");
     return button;
 }
+
+// The chart canvas's own vertical bar, never shown. The bar beside the page
+// follows its range and position through signals and takes over its page and
+// line steps here, as Qt has no signal for them: its knob then shows how much
+// of the figure is in view, and a click in its trough moves a page.
+class ViewScrollBar : public QScrollBar {
+public:
+    explicit ViewScrollBar(QScrollBar* beside) : QScrollBar(Qt::Vertical), beside_(beside) {}
+
+protected:
+    void sliderChange(SliderChange change) override
+    {
+        QScrollBar::sliderChange(change);
+        if (change == SliderStepsChange && beside_) {
+            beside_->setPageStep(pageStep());
+            beside_->setSingleStep(singleStep());
+        }
+    }
+
+private:
+    QPointer<QScrollBar> beside_;
+};
 
 int characters_wide(const QWidget* widget, int characters)
 {
@@ -116,7 +139,8 @@ void ZarvoGraphWindow::init()
     performance->addWidget(zarvo_app_info, 0, Qt::AlignTop);
     performance->addSpacing(10);
     performance->addWidget(separator(QFrame::VLine, tab_zarvo_second_tab));
-    performance->addSpacing(10);
+    // The separator's 10 pixels on its right and the chart area's on its left.
+    performance->addSpacing(20);
     // The chart area starts at the top and its canvas takes the page's height.
     performance->addWidget(zarvo_app_graph, 1);
     performance->addSpacing(10);
@@ -205,6 +229,7 @@ void ZarvoGraphWindow::create_chart_area()
     canvas->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     canvas->setMaximumWidth(width);
     // The view and the scrollbar beside the page follow each other.
+    canvas->setVerticalScrollBar(new ViewScrollBar(zarvo_app_graph_scollbar));
     QScrollBar* view = canvas->verticalScrollBar();
     QObject::connect(view, &QScrollBar::rangeChanged, zarvo_app_graph_scollbar, &QScrollBar::setRange);
     QObject::connect(view, &QScrollBar::valueChanged, zarvo_app_graph_scollbar, &QScrollBar::setValue);
@@ -243,6 +268,9 @@ void ZarvoGraphWindow::draw()
 
     // Device tab.
     auto* device = new QGridLayout(tab_zarvo_first_tab);
+    // The labels' own 1 and 2 pixels are the only space round them.
+    device->setContentsMargins(0, 0, 0, 0);
+    device->setSpacing(0);
     device->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     const ZarvoDevice& record = get_device();
     device_name_lable = make_label(QString::fromStdString(record.device_name.get()), tab_zarvo_first_tab);
