@@ -23,6 +23,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QTabWidget>
+#include <QVBoxLayout>
 #include <QThread>
 #include <qcustomplot.h>
 
@@ -219,11 +220,20 @@ void ZarvoGraphWindow::create_chart_area()
     canvas = new QScrollArea(zarvo_app_graph);
     const int width = is_windows() ? 1000 : 1300;
     const int region_bottom = is_windows() ? 1500 : 1200;
+    // The scroll region holds the figure at its top. With no horizontal
+    // scrolling, the figure takes the view's visible width up to `width`, so
+    // that the right-hand charts, their legends and multipliers stay in view.
     auto* region = new QWidget;
-    region->setFixedSize(width, region_bottom);
-    figure->setParent(region);
-    figure->setGeometry(0, 0, width, 1100);
+    region->setFixedHeight(region_bottom);
+    region->setMaximumWidth(width);
+    auto* stack = new QVBoxLayout(region);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    figure->setFixedHeight(1100);
+    stack->addWidget(figure);
+    stack->addStretch(1);
     canvas->setWidget(region);
+    canvas->setWidgetResizable(true);
     canvas->setFrameShape(QFrame::NoFrame);
     canvas->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     canvas->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
