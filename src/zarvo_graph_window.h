@@ -48,6 +48,9 @@ struct WindowOptions {
     std::optional<std::pair<std::string, std::filesystem::path>> adb_location;
 };
 
+// The window owns the state its parts share (the lock, the view-mode
+// fields, the app list, the log reader, adb, the widgets); each worker owns
+// its own state and thread.
 class ZarvoGraphWindow {
 public:
     explicit ZarvoGraphWindow(WindowOptions options = {});
@@ -66,10 +69,12 @@ public:
     void zarvo_graph_click(QMouseEvent* event);
     int get_zarvo_app_info_next_row_index(int step);
     void draw();
-    // The workers' operations, kept on the window as its interface names
-    // them; each forwards to the worker that owns the work.
+    // Kept on the window because its interface names it; the device poller
+    // does the work.
     void update_device_status();
     void update_item(const ZarvoData& data);
+    // The loops of the chart updater and of the device poller, kept on the
+    // window because its interface names them; they forward to the workers.
     void update_graph();
     void update_device();
     void combox_callback(int index);
