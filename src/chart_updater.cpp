@@ -60,6 +60,7 @@ bool ChartUpdater::chart_pass()
         try {
             read = read_samples(app);
         } catch (...) {
+            // Passed on to the loop, which logs it, once the screen is settled.
             failure = std::current_exception();
         }
         take_samples(app, std::move(read));

@@ -23,8 +23,8 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QTabWidget>
-#include <QVBoxLayout>
 #include <QThread>
+#include <QVBoxLayout>
 #include <qcustomplot.h>
 
 #include <chrono>
