@@ -1,6 +1,7 @@
 // The real window with the real figure on a real X display: ctest runs this
-// program inside xvfb-run with QT_QPA_PLATFORM=xcb. The window's picture is
-// saved as window.png in the build directory for a person to look at.
+// program inside xvfb-run with QT_QPA_PLATFORM=xcb. The window's pictures are
+// saved as window.png and, scrolled to the end, window_scrolled.png in the
+// build directory for a person to look at.
 
 #include "Graph/chart_canvas.h"
 #include "log_generator.h"
@@ -142,6 +143,18 @@ TEST_F(Rendering, EveryChartStaysWholeInsideTheView)
     }
 
     save_picture(*window->root, fs::path(ZARVO_BUILD_DIR) / "window.png");
+
+    // Scrolled to the end, the bottom row is in view, the frame and render
+    // times chart whole with its x labels.
+    window->zarvo_app_graph_scollbar->setValue(window->zarvo_app_graph_scollbar->maximum());
+    QTest::qWait(300);
+    QCPAxisRect* bottom = chart_in_cell(figure, 5);
+    ASSERT_NE(bottom, nullptr);
+    const QPoint origin = figure.mapTo(&viewport, QPoint(0, 0));
+    const int labels_below = QFontMetrics(bottom->axis(QCPAxis::atBottom)->labelFont()).height() * 2;
+    EXPECT_GE(origin.y() + bottom->top(), 0);
+    EXPECT_LE(origin.y() + bottom->top() + bottom->height() + labels_below, viewport.height());
+    save_picture(*window->root, fs::path(ZARVO_BUILD_DIR) / "window_scrolled.png");
 }
 
 }  // namespace
