@@ -1,28 +1,26 @@
-// The chart updater and the view modes: live (the newest samples, re-read
-// once a second) and inspect (frozen samples, a marked sample).
+#include "chart_updater.h"
 
-#include "zarvo_graph_window.h"
-
-#include "Common/error_log.h"
-#include "Common/errors.h"
 #include "Common/failure_filter.h"
 #include "Common/ui_thread.h"
-#include "value_text.h"
-
-#include <QLabel>
-#include <QMouseEvent>
-#include <QSlider>
-#include <qcustomplot.h>
+#include "zarvo_graph_window.h"
 
 #include <chrono>
+#include <exception>
 #include <thread>
 
 namespace zarvo {
 
-void ZarvoGraphWindow::update_graph()
+ChartUpdater::ChartUpdater(ZarvoGraphWindow& window) : start_update_file_time(steady_seconds()), window_(window) {}
+
+void ChartUpdater::start()
+{
+    thread_.start([this] { update_graph(); });
+}
+
+void ChartUpdater::update_graph()
 {
     FailureFilter failures;
-    while (!stopping_) {
+    while (!thread_.stop_requested()) {
         try {
             // Most passes only redraw; a run of failed re-reads is one run.
             if (chart_pass())
@@ -36,47 +34,74 @@ void ZarvoGraphWindow::update_graph()
     }
 }
 
-bool ZarvoGraphWindow::chart_pass()
+bool ChartUpdater::chart_pass()
 {
-    if (names.get()->empty()) {
+    if (window_.names.get()->empty()) {
         csv_datas.clear();
+        samples_app_.reset();
         show_samples(-1, ZarvoData{});
         return false;
     }
-    if (click_graph && !csv_datas.empty()) {
+    if (window_.click_graph && !csv_datas.empty()) {
         const auto count = static_cast<std::int64_t>(csv_datas.size());
-        const std::int64_t index = graph_select_index;
+        const std::int64_t index = window_.graph_select_index;
         const std::int64_t marker = index < count ? index : count - 1;
         show_samples(marker, csv_datas[static_cast<std::size_t>(marker)]);
         return false;
     }
-    const std::string app = shown_app_.get();
+    const std::string app = window_.shown_app.get();
     if (app.empty())
         return false;
     bool reread = false;
+    std::exception_ptr failure;
     if (const double now = steady_seconds(); now - start_update_file_time > 1.0) {
         start_update_file_time = now;
-        std::vector<ZarvoData> samples;
-        {
-            const std::scoped_lock guard(lock);
-            samples = csv_reader.read_file(app);
+        std::optional<std::vector<ZarvoData>> read;
+        try {
+            read = read_samples(app);
+        } catch (...) {
+            // Passed on to the loop, which logs it, once the screen is settled.
+            failure = std::current_exception();
         }
-        if (samples != csv_datas) {
-            csv_datas = std::move(samples);
-            ++samples_generation_;
-        }
+        take_samples(app, std::move(read));
         reread = true;
     }
     if (!csv_datas.empty())
         show_samples(-1, csv_datas.back());
+    if (failure)
+        std::rethrow_exception(failure);
     return reread;
 }
 
-void ZarvoGraphWindow::show_samples(std::int64_t marker, const ZarvoData& shown)
+std::vector<ZarvoData> ChartUpdater::read_samples(const std::string& app)
+{
+    const std::scoped_lock guard(window_.lock);
+    return window_.csv_reader.read_file(app);
+}
+
+void ChartUpdater::take_samples(const std::string& app, std::optional<std::vector<ZarvoData>> read)
+{
+    if (app == samples_app_) {
+        // An empty re-read empties the samples and the screen keeps what it
+        // shows; a failed one leaves both as they were.
+        if (read && *read != csv_datas) {
+            csv_datas = std::move(*read);
+            ++samples_generation_;
+        }
+        return;
+    }
+    samples_app_ = app;
+    csv_datas = read ? std::move(*read) : std::vector<ZarvoData>{};
+    ++samples_generation_;
+    if (csv_datas.empty())
+        show_samples(-1, ZarvoData{});
+}
+
+void ChartUpdater::show_samples(std::int64_t marker, const ZarvoData& shown)
 {
     // A pass that would draw exactly what is on screen is skipped: same
     // samples, window, marker and values.
-    const double period = time_perid;
+    const double period = window_.time_perid;
     std::string state = csv_datas.empty() ? std::string("empty")
                                           : std::to_string(samples_generation_) + '/' + std::to_string(period) +
                                                 '/' + std::to_string(marker);
@@ -84,70 +109,11 @@ void ZarvoGraphWindow::show_samples(std::int64_t marker, const ZarvoData& shown)
         return;
     const std::vector<std::int64_t> line = marker < 0 ? std::vector<std::int64_t>{} : std::vector{marker};
     const bool shown_now = run_on_ui_thread([&] {
-        graph->update(csv_datas, line, period);
-        update_item(shown);
+        window_.graph->update(csv_datas, line, period);
+        window_.update_item(shown);
     });
     if (shown_now)
         on_screen_ = std::move(state);
-}
-
-void ZarvoGraphWindow::update_item(const ZarvoData& data)
-{
-    auto set = [](QLabel* label, const std::string& text) { label->setText(QString::fromStdString(text)); };
-    set(sdk_version_label, "SDK Version : " + data.sdk_version);
-    set(fps_label, value_text(data.fps));
-    set(display_refresh_rate_label, value_text(data.display_refresh_rate));
-    set(invalid_frame_label, value_text(data.invalid_frame));
-    set(cpu_level_label, value_text(data.cpu_level));
-    set(cpu_utilization_label, value_text(data.cpu_utilization));
-    set(cpu_temperature_label, value_text(data.cpu_temperature));
-    set(gpu_level_label, value_text(data.gup_level));
-    set(gpu_utilization_label, value_text(data.gpu_utilization));
-    set(gpu_temperature_label, value_text(data.gpu_temperature));
-    set(eyebuffer_width_label, value_text(data.eyebuffer_width));
-    set(eyebuffer_height_label, value_text(data.eyebuffer_height));
-    set(single_pass_label, value_text(data.single_pass));
-    set(foveation_level_label, value_text(data.foveation_level));
-    set(frame_time_label, value_text(data.frameTime));
-    set(system_renderer_time_label, value_text(data.system_render_time));
-    set(cpu_renderer_time_label, value_text(data.cpu_renderer_time));
-    set(used_memory_label, value_text(data.used_memory));
-    set(available_memory_label, value_text(data.available_memory));
-    figure->replot();
-}
-
-void ZarvoGraphWindow::zarvo_graph_click(QMouseEvent* event)
-{
-    try {
-        const ChartPress press = chart_press_at(*figure, *event);
-        if (press.button != Qt::LeftButton || !press.x)
-            return;
-        const double x = *press.x;
-        if (x < static_cast<double>(graph->begin_x) || x > static_cast<double>(graph->end_x))
-            return;
-        graph_select_index = static_cast<std::int64_t>(x);  // the integer part
-        click_graph = true;                                  // only after the index is in place
-    } catch (...) {
-        set_log_text(error_report(std::current_exception()));
-    }
-}
-
-void ZarvoGraphWindow::continue_button_callback()
-{
-    time_period->setValue(time_period->maximum());
-    time_perid = 1.0;
-    click_graph = false;
-}
-
-void ZarvoGraphWindow::time_period_callback(const QString& value)
-{
-    time_perid = value.toDouble();
-    click_graph = false;
-}
-
-void ZarvoGraphWindow::combox_callback(int /*index*/)
-{
-    click_graph = false;
 }
 
 }  // namespace zarvo

@@ -1,18 +1,19 @@
-// The device poller: keeps the headset ready, the log store filled, the app
-// list offered and the running app selected.
-
-#include "zarvo_graph_window.h"
+#include "device_poller.h"
 
 #include "Common/failure_filter.h"
 #include "Common/paths.h"
 #include "Common/ui_thread.h"
 #include "Common/zarvo_helper.h"
+#include "zarvo_graph_window.h"
 
-#include <QComboBox>
 #include <QLabel>
 #include <QStringList>
 
+#include <algorithm>
 #include <chrono>
+#include <exception>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace zarvo {
@@ -27,34 +28,29 @@ QStringList to_qt(const std::vector<std::string>& list)
     return out;
 }
 
-// Offers `values` without touching the shown text or running the selection
-// handler; an unchanged list leaves an open drop-down alone.
-void set_combo_values(QComboBox* combo, const QStringList& values)
-{
-    QStringList current;
-    for (int i = 0; i < combo->count(); ++i)
-        current << combo->itemText(i);
-    if (current == values)
-        return;
-    const QSignalBlocker quiet(combo);
-    const QString shown = combo->currentText();
-    combo->clear();
-    combo->addItems(values);
-    combo->setEditText(shown);
-}
-
-void set_combo_text(QComboBox* combo, const std::string& text)
-{
-    const QSignalBlocker quiet(combo);
-    combo->setEditText(QString::fromStdString(text));
-}
-
 }  // namespace
 
-void ZarvoGraphWindow::update_device()
+std::optional<std::string> running_app_to_select(const std::vector<std::string>& names, std::string_view running,
+                                                 const std::string& current)
+{
+    auto runs = [&](const std::string& name) { return running.find(name) != std::string_view::npos; };
+    const auto last = std::find_if(names.rbegin(), names.rend(), runs);
+    if (last == names.rend() || *last == current)
+        return std::nullopt;
+    return *last;
+}
+
+DevicePoller::DevicePoller(ZarvoGraphWindow& window) : start_update_csv_time(steady_seconds()), window_(window) {}
+
+void DevicePoller::start()
+{
+    thread_.start([this] { update_device(); });
+}
+
+void DevicePoller::update_device()
 {
     FailureFilter failures;
-    while (!stopping_) {
+    while (!thread_.stop_requested()) {
         const double now = steady_seconds();
         if (now - start_update_csv_time > 0.3) {
             start_update_csv_time = now;
@@ -70,36 +66,35 @@ void ZarvoGraphWindow::update_device()
     }
 }
 
-void ZarvoGraphWindow::poll_device()
+void DevicePoller::poll_device()
 {
     std::shared_ptr<const std::vector<std::string>> apps;
     {
-        const std::scoped_lock guard(lock);
-        adb.get_csv(get_temp_csv_dir());
-        apps = std::make_shared<const std::vector<std::string>>(csv_reader.get_csv_names().first);
-        names.set(apps);
+        const std::scoped_lock guard(window_.lock);
+        window_.adb.get_csv(get_temp_csv_dir());
+        apps = std::make_shared<const std::vector<std::string>>(window_.csv_reader.get_csv_names().first);
+        window_.names.set(apps);
     }
     const QStringList values = to_qt(*apps);
-    run_on_ui_thread([&] { set_combo_values(combox, values); });
+    run_on_ui_thread([&] { window_.set_combo_values(values); });
 
-    const std::string running = adb.get_package_names();
+    const std::string running = window_.adb.get_package_names();
     if (apps->empty()) {
         current_select_app.clear();
-        run_on_ui_thread([&] { set_combo_text(combox, {}); });
-        click_graph = false;
+        run_on_ui_thread([&] { window_.set_combo_text({}); });
+        window_.click_graph = false;
+    } else if (auto chosen = running_app_to_select(*apps, running, current_select_app)) {
+        // Only a new selection may take the user's pick or inspect view away.
+        current_select_app = std::move(*chosen);
+        const QString text = QString::fromStdString(current_select_app);
+        run_on_ui_thread([&] { window_.set_combo_text(text); });
+        window_.click_graph = false;
     }
-    for (const std::string& name : *apps) {
-        if (running.find(name) != std::string::npos && name != current_select_app) {
-            current_select_app = name;
-            run_on_ui_thread([&] { set_combo_text(combox, name); });
-            click_graph = false;
-        }
-    }
-    if (current_select_tab == 1)
+    if (window_.current_select_tab == 1)
         update_device_status();
 }
 
-void ZarvoGraphWindow::update_device_status()
+void DevicePoller::update_device_status()
 {
     ZarvoDevice& device = get_device();
     if (device.device_connect_status == ZARVO_DEVICE_STATUS::Disconnected)
@@ -109,10 +104,10 @@ void ZarvoGraphWindow::update_device_status()
     const QString serial = QString::fromStdString(device.device_serial_number.get());
     const QString version = QString::fromStdString(device.device_system_version.get());
     run_on_ui_thread([&] {
-        device_connect_lable->setText(status);
-        device_name_lable->setText(name);
-        device_serial_number_lable->setText(serial);
-        device_system_version_lable->setText(version);
+        window_.device_connect_lable->setText(status);
+        window_.device_name_lable->setText(name);
+        window_.device_serial_number_lable->setText(serial);
+        window_.device_system_version_lable->setText(version);
     });
 }
 

@@ -17,12 +17,14 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTabWidget>
 #include <QThread>
+#include <QVBoxLayout>
 #include <qcustomplot.h>
 
 #include <chrono>
@@ -48,6 +50,28 @@ QPushButton* ridge_button(const QString& caption, QWidget* parent)
     return button;
 }
 
+// The chart canvas's own vertical bar, never shown. The bar beside the page
+// follows its range and position through signals and takes over its page and
+// line steps here, as Qt has no signal for them: its knob then shows how much
+// of the figure is in view, and a click in its trough moves a page.
+class ViewScrollBar : public QScrollBar {
+public:
+    explicit ViewScrollBar(QScrollBar* beside) : QScrollBar(Qt::Vertical), beside_(beside) {}
+
+protected:
+    void sliderChange(SliderChange change) override
+    {
+        QScrollBar::sliderChange(change);
+        if (change == SliderStepsChange && beside_) {
+            beside_->setPageStep(pageStep());
+            beside_->setSingleStep(singleStep());
+        }
+    }
+
+private:
+    QPointer<QScrollBar> beside_;
+};
+
 int characters_wide(const QWidget* widget, int characters)
 {
     return widget->fontMetrics().horizontalAdvance(QLatin1Char('0')) * characters + 8;
@@ -62,9 +86,7 @@ double steady_seconds()
 }
 
 ZarvoGraphWindow::ZarvoGraphWindow(WindowOptions options)
-    : start_update_csv_time(steady_seconds()),
-      start_update_file_time(steady_seconds()),
-      font_name_Arial(is_windows() ? QString("Arial")
+    : font_name_Arial(is_windows() ? QString("Arial")
                                    : QFontDatabase::systemFont(QFontDatabase::SmallestReadableFont).family()),
       csv_reader(get_temp_csv_dir()),
       adb(options.adb_location ? ADBManager(options.adb_location->first, options.adb_location->second)
@@ -118,7 +140,8 @@ void ZarvoGraphWindow::init()
     performance->addWidget(zarvo_app_info, 0, Qt::AlignTop);
     performance->addSpacing(10);
     performance->addWidget(separator(QFrame::VLine, tab_zarvo_second_tab));
-    performance->addSpacing(10);
+    // The separator's 10 pixels on its right and the chart area's on its left.
+    performance->addSpacing(20);
     // The chart area starts at the top and its canvas takes the page's height.
     performance->addWidget(zarvo_app_graph, 1);
     performance->addSpacing(10);
@@ -197,16 +220,26 @@ void ZarvoGraphWindow::create_chart_area()
     canvas = new QScrollArea(zarvo_app_graph);
     const int width = is_windows() ? 1000 : 1300;
     const int region_bottom = is_windows() ? 1500 : 1200;
+    // The scroll region holds the figure at its top. With no horizontal
+    // scrolling, the figure takes the view's visible width up to `width`, so
+    // that the right-hand charts, their legends and multipliers stay in view.
     auto* region = new QWidget;
-    region->setFixedSize(width, region_bottom);
-    figure->setParent(region);
-    figure->setGeometry(0, 0, width, 1100);
+    region->setFixedHeight(region_bottom);
+    region->setMaximumWidth(width);
+    auto* stack = new QVBoxLayout(region);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    figure->setFixedHeight(1100);
+    stack->addWidget(figure);
+    stack->addStretch(1);
     canvas->setWidget(region);
+    canvas->setWidgetResizable(true);
     canvas->setFrameShape(QFrame::NoFrame);
     canvas->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     canvas->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     canvas->setMaximumWidth(width);
     // The view and the scrollbar beside the page follow each other.
+    canvas->setVerticalScrollBar(new ViewScrollBar(zarvo_app_graph_scollbar));
     QScrollBar* view = canvas->verticalScrollBar();
     QObject::connect(view, &QScrollBar::rangeChanged, zarvo_app_graph_scollbar, &QScrollBar::setRange);
     QObject::connect(view, &QScrollBar::valueChanged, zarvo_app_graph_scollbar, &QScrollBar::setValue);
@@ -245,6 +278,9 @@ void ZarvoGraphWindow::draw()
 
     // Device tab.
     auto* device = new QGridLayout(tab_zarvo_first_tab);
+    // The labels' own 1 and 2 pixels are the only space round them.
+    device->setContentsMargins(0, 0, 0, 0);
+    device->setSpacing(0);
     device->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     const ZarvoDevice& record = get_device();
     device_name_lable = make_label(QString::fromStdString(record.device_name.get()), tab_zarvo_first_tab);
@@ -308,8 +344,10 @@ void ZarvoGraphWindow::draw()
     // Twenty characters wide, and 10 pixels more on each side.
     combox->setMinimumWidth(characters_wide(combox, 20) + 20);
     QObject::connect(combox, &QComboBox::activated, root, [this](int index) { combox_callback(index); });
+    // The user's choices reach shown_app here; set_combo_values and
+    // set_combo_text quiet this signal and set it once they are done.
     QObject::connect(combox->lineEdit(), &QLineEdit::textChanged, root,
-                     [this](const QString& text) { shown_app_.set(text.toStdString()); });
+                     [this](const QString& text) { shown_app.set(text.toStdString()); });
     info->addWidget(combox, get_zarvo_app_info_next_row_index(1), 0, Qt::AlignCenter);
 
     get_csv_file_button = ridge_button({}, zarvo_app_info);
@@ -358,26 +396,32 @@ void ZarvoGraphWindow::draw()
     }
 
     if (options_.start_workers) {
-        start_worker(&ZarvoGraphWindow::update_device);
-        start_worker(&ZarvoGraphWindow::update_graph);
+        device_poller.start();
+        chart_updater.start();
     }
 }
 
-void ZarvoGraphWindow::start_worker(void (ZarvoGraphWindow::*body)())
+void ZarvoGraphWindow::update_device_status()
 {
-    ++live_workers_;
-    // Background threads: the process never waits for them.
-    std::thread([this, body] {
-        (this->*body)();
-        --live_workers_;
-    }).detach();
+    device_poller.update_device_status();
+}
+
+void ZarvoGraphWindow::update_graph()
+{
+    chart_updater.update_graph();
+}
+
+void ZarvoGraphWindow::update_device()
+{
+    device_poller.update_device();
 }
 
 void ZarvoGraphWindow::stop_workers()
 {
-    stopping_ = true;
+    device_poller.thread().request_stop();
+    chart_updater.thread().request_stop();
     // Keep serving the workers' hand-offs while they notice and end.
-    while (live_workers_ > 0) {
+    while (!device_poller.thread().finished() || !chart_updater.thread().finished() || live_workers_ > 0) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

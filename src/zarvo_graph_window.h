@@ -7,10 +7,14 @@
 #include "Data/csv_reader.h"
 #include "Data/zarvo_data.h"
 #include "Graph/zarvo_graph.h"
+#include "chart_updater.h"
+#include "device_poller.h"
+#include "shown_app.h"
 
 #include <QFont>
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <cstdint>
@@ -44,6 +48,9 @@ struct WindowOptions {
     std::optional<std::pair<std::string, std::filesystem::path>> adb_location;
 };
 
+// The window owns the state its parts share (the lock, the view-mode
+// fields, the app list, the log reader, adb, the widgets); each worker owns
+// its own state and thread.
 class ZarvoGraphWindow {
 public:
     explicit ZarvoGraphWindow(WindowOptions options = {});
@@ -62,36 +69,41 @@ public:
     void zarvo_graph_click(QMouseEvent* event);
     int get_zarvo_app_info_next_row_index(int step);
     void draw();
+    // Kept on the window because its interface names it; the device poller
+    // does the work.
     void update_device_status();
     void update_item(const ZarvoData& data);
+    // The loops of the chart updater and of the device poller, kept on the
+    // window because its interface names them; they forward to the workers.
     void update_graph();
     void update_device();
     void combox_callback(int index);
 
-    // One pass of the device poller and of the chart updater; their loops
-    // call these, and tests call them directly on the UI thread. chart_pass
-    // returns whether it re-read the log.
-    void poll_device();
-    bool chart_pass();
+    // The app combo box's list and shown text, set on the UI thread without
+    // running the selection handler; the device poller hands them over. The
+    // entry named by the shown text, when the list has one, is the current
+    // one, and shown_app takes only the text shown once the change is done.
+    void set_combo_values(const QStringList& values);
+    void set_combo_text(const QString& text);
 
-    // Shared state, in the order the constructor sets it.
+    // Shared state, in the order the constructor sets it. The samples, the
+    // poller's last selection and the two pass times belong to the workers
+    // (device_poller, chart_updater).
     const int font_size = 12;
     int get_zarvo_app_info_row_index = -1;
-    std::vector<ZarvoData> csv_datas;  // the chart updater's own
-    std::mutex lock;                   // guards the temporary CSV directory and csv_reader
+    std::mutex lock;  // guards the temporary CSV directory and csv_reader
     std::atomic<bool> click_graph{false};
     std::atomic<std::int64_t> graph_select_index{0};
     // The app list; only ever replaced whole by a new list.
     SharedValue<std::shared_ptr<const std::vector<std::string>>> names{
         std::make_shared<const std::vector<std::string>>()};
     std::atomic<double> time_perid{1.0};
-    std::string current_select_app;  // the device poller's own
-    double start_update_csv_time;    // the device poller's own
-    double start_update_file_time;   // the chart updater's own
     std::atomic<int> current_select_tab{1};
     QString font_name_Arial;
     CSVReader csv_reader;
     ADBManager adb;
+    // The combo box's shown text as the chart updater reads it.
+    ShownApp shown_app;
 
     // Widgets, in the order they are made.
     QWidget* root = nullptr;
@@ -134,25 +146,19 @@ public:
     QLabel* used_memory_label = nullptr;
     QLabel* available_memory_label = nullptr;
 
+    // The two workers with their state and their threads, started by draw.
+    DevicePoller device_poller{*this};
+    ChartUpdater chart_updater{*this};
+
 private:
     QFont label_font() const;
-    // Draws the samples with the marker at `marker` (-1: none) and shows
-    // `shown` in the value labels, unless exactly that is on screen already.
-    void show_samples(int64_t marker, const ZarvoData& shown);
-    void start_worker(void (ZarvoGraphWindow::*body)());
+    // Shows `text` in the combo box, whose signals the caller has blocked.
+    void show_combo_text(const QString& text);
     void stop_workers();
 
     WindowOptions options_;
-    // Workers check this between passes; the window waits for them only when
-    // it is destroyed (tests), never while the program runs.
-    std::atomic<bool> stopping_{false};
+    // Refresh workers still running; a destroyed window waits for them.
     std::atomic<int> live_workers_{0};
-    // The combo box's text, kept by the UI thread where the chart updater can
-    // read it every pass without a round trip to that thread.
-    SharedValue<std::string> shown_app_;
-    // The chart updater's own: what the screen shows now.
-    std::uint64_t samples_generation_ = 0;
-    std::string on_screen_;
 };
 
 // Seconds on the steady clock that times the workers' passes.

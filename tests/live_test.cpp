@@ -9,6 +9,7 @@
 #include <QTabWidget>
 #include <qcustomplot.h>
 
+#include <optional>
 #include <regex>
 
 namespace zarvo {
@@ -79,16 +80,16 @@ TEST_F(Live, PollerSelectsTheRunningAppOnceAndLeavesTheUsersPick)
     headset_logs({{"alpha", 3}, {"beta", 3}});
     running("mResumedActivity: ActivityRecord{1 u0 beta/.Main t12} Run");
     const auto window = open_window(false);
-    window->poll_device();
+    window->device_poller.poll_device();
     EXPECT_EQ(window->combox->count(), 2);
     EXPECT_EQ(combo_text(*window), "beta");
-    EXPECT_EQ(window->current_select_app, "beta");
+    EXPECT_EQ(window->device_poller.current_select_app, "beta");
 
     // The user picks alpha; beta goes on running and is not selected again.
     window->combox->setEditText("alpha");
     window->combox_callback(0);
     window->click_graph = true;
-    window->poll_device();
+    window->device_poller.poll_device();
     EXPECT_EQ(combo_text(*window), "alpha");
     EXPECT_TRUE(window->click_graph);
 }
@@ -112,7 +113,7 @@ TEST_P(Selection, AfterEveryPass)
     const auto window = open_window(false);
     for (int pass = 0; pass < 2; ++pass) {
         window->click_graph = true;
-        window->poll_device();
+        window->device_poller.poll_device();
         const std::string expected = c.selected == "*" ? window->names.get()->back() : c.selected;
         EXPECT_EQ(combo_text(*window), expected) << "pass " << pass;
     }
@@ -121,7 +122,7 @@ TEST_P(Selection, AfterEveryPass)
 INSTANTIATE_TEST_SUITE_P(
     Rule, Selection,
     testing::Values(
-        // Both run: every pass selects alpha then beta and returns to live view.
+        // Both run: the last one listed is selected.
         SelectionCase{"BothRunningLastListedWins", {{"alpha", 2}, {"beta", 2}}, "alpha/.A Run\nbeta/.B Run", "*"},
         SelectionCase{"SubstringMatch", {{"alpha", 2}}, "com.x/alphabet.Main Run", "alpha"},
         // The empty app name occurs in every text: it runs whenever anything does.
@@ -130,35 +131,164 @@ INSTANTIATE_TEST_SUITE_P(
         SelectionCase{"NoLogs", {}, "alpha/.A Run", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Live, BothRunningReturnsToLiveViewEveryPass)
+struct PickCase {
+    const char* name;
+    std::vector<std::string> names;
+    std::string running;
+    std::string current{};                // the poller's last selection
+    std::optional<std::string> chosen{};  // nothing: the pass changes nothing
+    friend void PrintTo(const PickCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class Pick : public testing::TestWithParam<PickCase> {};
+
+TEST_P(Pick, SelectsOnlyANewEndOfThePass)
 {
-    headset.set_state(test::ready_headset());
-    headset_logs({{"alpha", 2}, {"beta", 2}});
-    running("alpha/.A Run\nbeta/.B Run");
-    const auto window = open_window(false);
-    window->poll_device();
-    window->click_graph = true;
-    window->poll_device();
-    EXPECT_FALSE(window->click_graph);
+    const auto& c = GetParam();
+    EXPECT_EQ(running_app_to_select(c.names, c.running, c.current), c.chosen);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rule, Pick,
+    testing::Values(
+        PickCase{.name = "OneRunsFirstTime", .names = {"alpha", "beta"}, .running = "beta/.Main Run", .chosen = "beta"},
+        PickCase{.name = "OneRunsAlreadySelected",
+                 .names = {"alpha", "beta"},
+                 .running = "beta/.Main Run",
+                 .current = "beta"},
+        PickCase{.name = "AnotherStarts",
+                 .names = {"alpha", "beta"},
+                 .running = "alpha/.Main Run",
+                 .current = "beta",
+                 .chosen = "alpha"},
+        PickCase{.name = "SubstringOfAnActivity",
+                 .names = {"alpha"},
+                 .running = "com.x/alphabet.Main Run",
+                 .chosen = "alpha"},
+        PickCase{.name = "CaseMatters", .names = {"Alpha"}, .running = "alpha/.Main Run"},
+        PickCase{.name = "NameInsideAnotherFirstTime",
+                 .names = {"com.x.game", "com.x.game.vr"},
+                 .running = "com.x.game.vr/.Main Run",
+                 .chosen = "com.x.game.vr"},
+        PickCase{.name = "NameInsideAnotherSettled",
+                 .names = {"com.x.game", "com.x.game.vr"},
+                 .running = "com.x.game.vr/.Main Run",
+                 .current = "com.x.game.vr"},
+        PickCase{.name = "NameInsideAnotherListedLast",
+                 .names = {"com.x.game.vr", "com.x.game"},
+                 .running = "com.x.game.vr/.Main Run",
+                 .current = "com.x.game.vr",
+                 .chosen = "com.x.game"},
+        // The empty name occurs in every text: it matches whatever runs.
+        PickCase{.name = "EmptyNameBeforeTheRunningApp",
+                 .names = {"", "alpha"},
+                 .running = "alpha/.A Run",
+                 .current = "alpha"},
+        PickCase{.name = "EmptyNameAloneAfterAnother",
+                 .names = {"", "beta"},
+                 .running = "com.other/.Main Run",
+                 .current = "beta",
+                 .chosen = ""},
+        PickCase{.name = "EmptyNameAloneSettled", .names = {"", "beta"}, .running = "com.other/.Main Run"},
+        PickCase{.name = "NothingRuns", .names = {"alpha"}, .running = "com.other/.Main Run", .current = "alpha"},
+        PickCase{.name = "NoHeadset", .names = {"alpha"}, .running = ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Two passes of the real poller against the headset; between them the user
+// clicks a chart (the inspect view) and may pick an app.
+struct HoldCase {
+    const char* name;
+    std::vector<std::pair<std::string, int>> logs;
+    std::string running;
+    std::optional<std::string> running_later{};  // the activities at the second pass
+    std::optional<std::string> user_pick{};
+    std::string shown;  // the combo box text after the second pass; "*" for the last app listed
+    bool inspect_holds;
+    friend void PrintTo(const HoldCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class Hold : public Live, public testing::WithParamInterface<HoldCase> {};
+
+TEST_P(Hold, SecondPass)
+{
+    const auto& c = GetParam();
+    headset.set_state(test::ready_headset());
+    headset_logs(c.logs);
+    running(c.running);
+    const auto window = open_window(false);
+    window->device_poller.poll_device();
+    if (c.running_later)
+        running(*c.running_later);
+    if (c.user_pick) {
+        const int entry = window->combox->findText(QString::fromStdString(*c.user_pick));
+        ASSERT_GE(entry, 0);
+        window->combox->setCurrentIndex(entry);
+        emit window->combox->activated(entry);
+    }
+    window->click_graph = true;
+
+    window->device_poller.poll_device();
+    const std::string expected = c.shown == "*" ? window->names.get()->back() : c.shown;
+    EXPECT_EQ(combo_text(*window), expected);
+    EXPECT_EQ(window->click_graph, c.inspect_holds);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rule, Hold,
+    testing::Values(
+        HoldCase{.name = "OneRunsUsersPickStays",
+                 .logs = {{"alpha", 2}, {"beta", 2}},
+                 .running = "beta/.Main Run",
+                 .user_pick = "alpha",
+                 .shown = "alpha",
+                 .inspect_holds = true},
+        HoldCase{.name = "BothRunning",
+                 .logs = {{"alpha", 2}, {"beta", 2}},
+                 .running = "alpha/.A Run\nbeta/.B Run",
+                 .shown = "*",
+                 .inspect_holds = true},
+        HoldCase{.name = "BothRunningUsersPickStays",
+                 .logs = {{"alpha", 2}, {"beta", 2}},
+                 .running = "alpha/.A Run\nbeta/.B Run",
+                 .user_pick = "alpha",
+                 .shown = "alpha",
+                 .inspect_holds = true},
+        HoldCase{.name = "NameInsideAnother",
+                 .logs = {{"com.x.game", 2}, {"com.x.game.vr", 2}},
+                 .running = "com.x.game.vr/.Main Run",
+                 .shown = "*",
+                 .inspect_holds = true},
+        HoldCase{.name = "EmptyNamedLog",
+                 .logs = {{"", 2}, {"alpha", 2}},
+                 .running = "alpha/.A Run",
+                 .shown = "*",
+                 .inspect_holds = true},
+        HoldCase{.name = "AnotherAppStarts",
+                 .logs = {{"alpha", 2}, {"beta", 2}},
+                 .running = "beta/.Main Run",
+                 .running_later = "alpha/.Main Run",
+                 .shown = "alpha",
+                 .inspect_holds = false},
+        HoldCase{.name = "NoLogs", .logs = {}, .running = "alpha/.A Run", .shown = "", .inspect_holds = false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Live, DeviceTabFollowsTheHeadsetOnlyWhileShown)
 {
     headset.set_state(test::ready_headset());
     const auto window = open_window(false);
     window->tab_parent->setCurrentIndex(0);
-    window->poll_device();
+    window->device_poller.poll_device();
     EXPECT_EQ(window->device_connect_lable->text(), "Connected");
     EXPECT_EQ(window->device_name_lable->text().toStdString(), headset.state().properties.at("ro.product.model"));
 
     headset.set_state(test::no_headset());
     window->tab_parent->setCurrentIndex(1);
-    window->poll_device();
+    window->device_poller.poll_device();
     EXPECT_EQ(window->device_connect_lable->text(), "Connected");  // hidden: not refreshed
     EXPECT_FALSE(get_device().device_name.get().empty());          // nor reset
 
     window->tab_parent->setCurrentIndex(0);
-    window->poll_device();
+    window->device_poller.poll_device();
     EXPECT_EQ(window->device_connect_lable->text(), "Disconnected");
     EXPECT_EQ(window->device_name_lable->text(), "");
     EXPECT_EQ(window->device_serial_number_lable->text(), "");
@@ -172,7 +302,7 @@ TEST_F(Live, AMisnamedLogDoesNotStopThePoller)
     test::write_file(headset.performance_dir() / "performance.csv", log_of(1));
     running("alpha/.A Run");
     const auto window = open_window(false);
-    window->poll_device();
+    window->device_poller.poll_device();
     EXPECT_EQ(combo_text(*window), "alpha");
 }
 
@@ -181,7 +311,7 @@ TEST_F(Live, AMisnamedLogDoesNotStopThePoller)
 TEST_F(Live, NoAppsShowsTheDefaultRecord)
 {
     const auto window = open_window(false);
-    window->chart_pass();
+    window->chart_updater.chart_pass();
     EXPECT_EQ(window->sdk_version_label->text(), "SDK Version : ");
     for (QLabel* label : {window->fps_label, window->cpu_temperature_label, window->gpu_temperature_label,
                           window->single_pass_label, window->available_memory_label})
@@ -198,23 +328,23 @@ TEST_F(Live, FirstReReadComesAfterOneSecondAndFollowsTheApp)
     window->names.set(std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"alpha", "beta"}));
     window->combox->setEditText("alpha");
 
-    window->chart_pass();
-    EXPECT_TRUE(window->csv_datas.empty());  // not yet a second since the window was built
+    window->chart_updater.chart_pass();
+    EXPECT_TRUE(window->chart_updater.csv_datas.empty());  // not yet a second since the window was built
     EXPECT_EQ(window->fps_label->text(), "");
 
-    window->start_update_file_time = steady_seconds() - 1.01;
-    window->chart_pass();
-    ASSERT_EQ(window->csv_datas.size(), 5u);
+    window->chart_updater.start_update_file_time = steady_seconds() - 1.01;
+    window->chart_updater.chart_pass();
+    ASSERT_EQ(window->chart_updater.csv_datas.size(), 5u);
     EXPECT_EQ(window->sdk_version_label->text(), "SDK Version : 1.2.4");
     EXPECT_EQ(window->cpu_temperature_label->text(), "41.4");
     EXPECT_EQ(window->gpu_temperature_label->text(), "43.5");
 
     window->combox->setEditText("beta");
-    window->chart_pass();
-    EXPECT_EQ(window->csv_datas.size(), 5u);  // the change waits for the next re-read
-    window->start_update_file_time = steady_seconds() - 1.01;
-    window->chart_pass();
-    EXPECT_EQ(window->csv_datas.size(), 9u);
+    window->chart_updater.chart_pass();
+    EXPECT_EQ(window->chart_updater.csv_datas.size(), 5u);  // the change waits for the next re-read
+    window->chart_updater.start_update_file_time = steady_seconds() - 1.01;
+    window->chart_updater.chart_pass();
+    EXPECT_EQ(window->chart_updater.csv_datas.size(), 9u);
     EXPECT_EQ(window->sdk_version_label->text(), "SDK Version : 1.2.8");
 }
 
@@ -225,16 +355,220 @@ TEST_F(Live, LogWithoutSamplesKeepsTheScreen)
     window->csv_reader.get_csv_names();
     window->names.set(std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"alpha"}));
     window->combox->setEditText("alpha");
-    window->start_update_file_time = steady_seconds() - 1.01;
-    window->chart_pass();
+    window->chart_updater.start_update_file_time = steady_seconds() - 1.01;
+    window->chart_updater.chart_pass();
     ASSERT_EQ(window->sdk_version_label->text(), "SDK Version : 1.2.4");
 
     store_log("alpha", header);
-    window->start_update_file_time = steady_seconds() - 1.01;
-    window->chart_pass();
-    EXPECT_TRUE(window->csv_datas.empty());
+    window->chart_updater.start_update_file_time = steady_seconds() - 1.01;
+    window->chart_updater.chart_pass();
+    EXPECT_TRUE(window->chart_updater.csv_datas.empty());
     EXPECT_EQ(window->sdk_version_label->text(), "SDK Version : 1.2.4");
     EXPECT_NE(chart_in_cell(*window->figure, 1), nullptr);
+}
+
+// Alpha's samples are on screen when the app changes (or stays) and the next
+// re-read finds the app's log as the row says.
+struct SwitchCase {
+    const char* name;
+    std::string app;                   // the app shown at the second re-read
+    std::optional<std::string> log{};  // its log then; nothing: none in the store
+    bool listed;                       // whether a discovery has seen its log
+    std::string sdk;                   // the SDK label after the second re-read
+    bool charts;                       // whether the charts are drawn
+    bool fails = false;                // whether the re-read fails (and is logged by the loop)
+    friend void PrintTo(const SwitchCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class Switch : public Live, public testing::WithParamInterface<SwitchCase> {};
+
+std::string cut_log()
+{
+    const std::string whole = log_of(7);
+    return whole.substr(0, whole.rfind(",41.") + 1);  // the last row ends after a comma
+}
+
+TEST_P(Switch, NeverShowsOneAppsDataUnderAnothersName)
+{
+    const auto& c = GetParam();
+    const auto window = open_window(false);
+    store_log("alpha", log_of(5));
+    window->csv_reader.get_csv_names();
+    window->names.set(std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"alpha", "beta"}));
+    window->set_combo_text("alpha");
+    window->chart_updater.start_update_file_time = steady_seconds() - 1.01;
+    window->chart_updater.chart_pass();
+    ASSERT_EQ(window->sdk_version_label->text(), "SDK Version : 1.2.4");
+
+    const fs::path log = store() / ("1662357787-" + c.app + "-performance.csv");
+    if (c.log)
+        store_log(c.app, *c.log);
+    if (c.listed)
+        window->csv_reader.get_csv_names();
+    if (!c.log)
+        fs::remove(log);
+    window->set_combo_text(QString::fromStdString(c.app));
+    window->chart_updater.start_update_file_time = steady_seconds() - 1.01;
+    bool failed = false;
+    try {
+        window->chart_updater.chart_pass();
+    } catch (const std::exception&) {
+        failed = true;
+    }
+
+    EXPECT_EQ(failed, c.fails);
+    EXPECT_EQ(window->sdk_version_label->text().toStdString(), c.sdk);
+    EXPECT_EQ(chart_in_cell(*window->figure, 1) != nullptr, c.charts);
+    if (!c.charts) {
+        for (QLabel* label : {window->fps_label, window->cpu_temperature_label, window->used_memory_label})
+            EXPECT_EQ(label->text(), "0");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AppChange, Switch,
+    testing::Values(
+        SwitchCase{.name = "OtherAppWithSamples",
+                   .app = "beta",
+                   .log = log_of(9),
+                   .listed = true,
+                   .sdk = "SDK Version : 1.2.8",
+                   .charts = true},
+        SwitchCase{.name = "OtherAppNotListedYet",
+                   .app = "beta",
+                   .log = log_of(9),
+                   .listed = false,
+                   .sdk = "SDK Version : ",
+                   .charts = false},
+        SwitchCase{.name = "OtherAppLogGone", .app = "beta", .listed = true, .sdk = "SDK Version : ", .charts = false},
+        SwitchCase{.name = "OtherAppWithoutSamples",
+                   .app = "beta",
+                   .log = header,
+                   .listed = true,
+                   .sdk = "SDK Version : ",
+                   .charts = false},
+        SwitchCase{.name = "OtherAppUnreadable",
+                   .app = "beta",
+                   .log = cut_log(),
+                   .listed = true,
+                   .sdk = "SDK Version : ",
+                   .charts = false,
+                   .fails = true},
+        SwitchCase{.name = "SameAppWithoutSamples",
+                   .app = "alpha",
+                   .log = header,
+                   .listed = true,
+                   .sdk = "SDK Version : 1.2.4",
+                   .charts = true},
+        SwitchCase{.name = "SameAppLogGone",
+                   .app = "alpha",
+                   .listed = false,
+                   .sdk = "SDK Version : 1.2.4",
+                   .charts = true},
+        SwitchCase{.name = "SameAppUnreadable",
+                   .app = "alpha",
+                   .log = cut_log(),
+                   .listed = true,
+                   .sdk = "SDK Version : 1.2.4",
+                   .charts = true,
+                   .fails = true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- the app combo box ----------------------------------------------------------
+
+struct ListUpdateCase {
+    const char* name;
+    QStringList before;
+    QStringList after;
+    QString shown;
+    friend void PrintTo(const ListUpdateCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class ListUpdate : public Live, public testing::WithParamInterface<ListUpdateCase> {};
+
+// The chart updater may read the copy at any moment of a list update.
+TEST_P(ListUpdate, TheCopyOnlyEverHoldsTheShownText)
+{
+    const auto& c = GetParam();
+    const auto window = open_window(false);
+    window->set_combo_values(c.before);
+    window->set_combo_text(c.shown);
+    std::vector<std::string> copies;
+    window->shown_app.on_set = [&](const std::string& text) { copies.push_back(text); };
+
+    window->set_combo_values(c.after);
+
+    EXPECT_EQ(window->combox->currentText(), c.shown);
+    ASSERT_FALSE(copies.empty());
+    for (const std::string& copy : copies)
+        EXPECT_EQ(copy, c.shown.toStdString());
+    EXPECT_EQ(window->shown_app.get(), c.shown.toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ListUpdate,
+    testing::Values(ListUpdateCase{.name = "FirstListNothingShown", .before = {}, .after = {"alpha", "beta"}, .shown = ""},
+                    ListUpdateCase{.name = "ShownAppMovesDown",
+                                   .before = {"alpha"},
+                                   .after = {"beta", "alpha"},
+                                   .shown = "alpha"},
+                    ListUpdateCase{.name = "ShownAppLeavesTheList",
+                                   .before = {"alpha", "beta"},
+                                   .after = {"beta"},
+                                   .shown = "alpha"},
+                    ListUpdateCase{.name = "ListEmpties", .before = {"alpha"}, .after = {}, .shown = "alpha"},
+                    ListUpdateCase{.name = "EmptyNamedAppFirst",
+                                   .before = {"beta"},
+                                   .after = {"", "beta"},
+                                   .shown = "beta"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct EntryCase {
+    const char* name;
+    QStringList list;
+    QString shown;
+    int current;       // the current entry after the text is set
+    QString next;      // the text after the user presses the down arrow
+    friend void PrintTo(const EntryCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class Entry : public Live, public testing::WithParamInterface<EntryCase> {};
+
+TEST_P(Entry, FollowsTheShownText)
+{
+    const auto& c = GetParam();
+    const auto window = open_window(false);
+    window->set_combo_values(c.list);
+    window->set_combo_text(c.shown);
+    EXPECT_EQ(window->combox->currentIndex(), c.current);
+    EXPECT_EQ(window->combox->currentText(), c.shown);
+
+    window->click_graph = true;
+    QTest::keyClick(window->combox, Qt::Key_Down);
+    EXPECT_EQ(window->combox->currentText(), c.next);
+    EXPECT_EQ(window->shown_app.get(), c.next.toStdString());
+    EXPECT_EQ(window->click_graph, c.next == c.shown);  // a new entry is the user's choice: live view
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Entry,
+    testing::Values(
+        EntryCase{.name = "Middle", .list = {"alpha", "beta", "gamma"}, .shown = "beta", .current = 1, .next = "gamma"},
+        EntryCase{.name = "Last", .list = {"alpha", "beta", "gamma"}, .shown = "gamma", .current = 2, .next = "gamma"},
+        EntryCase{.name = "NotListed", .list = {"alpha", "beta"}, .shown = "delta", .current = -1, .next = "alpha"},
+        EntryCase{.name = "EmptyNamedApp", .list = {"", "beta"}, .shown = "", .current = 0, .next = "beta"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The list changes under the shown app: its entry stays the current one.
+TEST_F(Live, EntryFollowsTheShownTextThroughAListUpdate)
+{
+    const auto window = open_window(false);
+    window->set_combo_values({"alpha", "beta"});
+    window->set_combo_text("beta");
+    window->set_combo_values({"beta", "gamma", "alpha"});
+    EXPECT_EQ(window->combox->currentIndex(), 0);
+    QTest::keyClick(window->combox, Qt::Key_Down);
+    EXPECT_EQ(window->combox->currentText(), "gamma");
 }
 
 // --- the view modes -----------------------------------------------------------
@@ -306,15 +640,15 @@ TEST_F(Live, InspectViewMarksAndShowsTheClickedOrLastSample)
 {
     const auto window = open_window(false);
     window->names.set(std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"alpha"}));
-    window->csv_datas = samples(50);
+    window->chart_updater.csv_datas = samples(50);
     window->graph_select_index = 37;
     window->click_graph = true;
-    window->chart_pass();
+    window->chart_updater.chart_pass();
     EXPECT_EQ(window->graph->line, std::vector<std::int64_t>{37});
     EXPECT_EQ(window->fps_label->text(), "1037");
 
     window->graph_select_index = 100;
-    window->chart_pass();
+    window->chart_updater.chart_pass();
     EXPECT_EQ(window->graph->line, std::vector<std::int64_t>{49});
     EXPECT_EQ(window->fps_label->text(), "1049");
 }

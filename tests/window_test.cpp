@@ -1,10 +1,15 @@
 #include "support/window_fixture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTabWidget>
 #include <qcustomplot.h>
 
@@ -115,6 +120,115 @@ TEST_F(Window, RefreshButtonReplacesExportInTheFieldButExportStillWorks)
     EXPECT_EQ(opener.runs(), (std::vector<std::vector<std::string>>{{(home.path() / "ZarvoPerformanceData").string()}}));
     EXPECT_TRUE(headset.calls().empty());
     EXPECT_FALSE(fs::exists(home.path() / "ZarvoPerformanceData" / "ExportCSV"));
+}
+
+// Horizontal gaps on the Performance tab, between a widget's right edge and
+// the next one's left edge.
+struct GapCase {
+    const char* name;
+    QWidget* (*left)(const ZarvoGraphWindow&);
+    QWidget* (*right)(const ZarvoGraphWindow&);
+    int pixels;
+    friend void PrintTo(const GapCase& c, std::ostream* out) { *out << c.name; }
+};
+
+QWidget* separator_of(const ZarvoGraphWindow& window)
+{
+    for (auto* frame : window.tab_zarvo_second_tab->findChildren<QFrame*>(Qt::FindDirectChildrenOnly))
+        if (frame->frameShape() == QFrame::VLine)
+            return frame;
+    return nullptr;
+}
+
+class Gap : public WindowFixture, public testing::WithParamInterface<GapCase> {};
+
+TEST_P(Gap, BetweenNeighbours)
+{
+    const auto& c = GetParam();
+    const auto window = open_window(false);
+    QApplication::processEvents();
+    QWidget* left = c.left(*window);
+    QWidget* right = c.right(*window);
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(right, nullptr);
+    EXPECT_EQ(right->x() - (left->x() + left->width()), c.pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PerformanceTab, Gap,
+    testing::Values(GapCase{.name = "InfoPanelToSeparator",
+                            .left = [](const ZarvoGraphWindow& w) -> QWidget* { return w.zarvo_app_info; },
+                            .right = separator_of,
+                            .pixels = 10},
+                    GapCase{.name = "SeparatorToChartArea",
+                            .left = separator_of,
+                            .right = [](const ZarvoGraphWindow& w) -> QWidget* { return w.zarvo_app_graph; },
+                            .pixels = 20},
+                    GapCase{.name = "ChartAreaToScrollbar",
+                            .left = [](const ZarvoGraphWindow& w) -> QWidget* { return w.zarvo_app_graph; },
+                            .right = [](const ZarvoGraphWindow& w) -> QWidget* { return w.zarvo_app_graph_scollbar; },
+                            .pixels = 10}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The grid adds no margin or spacing of its own: the labels' 1 pixel left and
+// right and 2 pixels above and below are all the space there is.
+TEST_F(Window, DeviceTabGridHasOnlyTheLabelsPadding)
+{
+    const auto window = open_window(false);
+    window->tab_parent->setCurrentIndex(0);
+    QApplication::processEvents();
+    auto* grid = qobject_cast<QGridLayout*>(window->tab_zarvo_first_tab->layout());
+    ASSERT_NE(grid, nullptr);
+    auto label_at = [&](int row, int column) {
+        QLayoutItem* item = grid->itemAtPosition(row, column);
+        return item ? qobject_cast<QLabel*>(item->widget()) : nullptr;
+    };
+    int caption_column = 0;
+    for (int row = 0; row < 5; ++row) {
+        ASSERT_NE(label_at(row, 0), nullptr) << "row " << row;
+        caption_column = std::max(caption_column, label_at(row, 0)->sizeHint().width());
+    }
+    EXPECT_EQ(label_at(0, 0)->pos(), QPoint(0, 0));
+    for (int row = 0; row < 5; ++row) {
+        for (QLabel* label : {label_at(row, 0), label_at(row, 1)})
+            EXPECT_EQ(label->contentsMargins(), QMargins(1, 2, 1, 2)) << "row " << row;
+        EXPECT_EQ(label_at(row, 1)->x(), caption_column) << "row " << row;
+        if (row > 0) {
+            EXPECT_EQ(label_at(row, 0)->y(), label_at(row - 1, 0)->geometry().bottom() + 1) << "row " << row;
+        }
+    }
+}
+
+// The bar beside the page takes the view's range, position and steps, and a
+// click in its trough below the knob moves the view down by one page.
+TEST_F(Window, ScrollbarShowsAndMovesByTheVisiblePage)
+{
+    const auto window = open_window(false);
+    QApplication::processEvents();
+    QScrollBar* bar = window->zarvo_app_graph_scollbar;
+    QScrollBar* view = window->canvas->verticalScrollBar();
+    const int visible = window->canvas->viewport()->height();
+    ASSERT_GT(visible, 0);
+    EXPECT_EQ(bar->pageStep(), visible);
+    EXPECT_EQ(view->pageStep(), visible);
+    EXPECT_EQ(bar->singleStep(), view->singleStep());
+    EXPECT_EQ(bar->minimum(), 0);
+    EXPECT_EQ(bar->maximum(), 1200 - visible);
+
+    QStyleOptionSlider knob;
+    knob.initFrom(bar);
+    knob.orientation = Qt::Vertical;
+    knob.minimum = bar->minimum();
+    knob.maximum = bar->maximum();
+    knob.sliderPosition = knob.sliderValue = bar->value();
+    knob.singleStep = bar->singleStep();
+    knob.pageStep = bar->pageStep();
+    knob.subControls = QStyle::SC_All;
+    const QRect trough = bar->style()->subControlRect(QStyle::CC_ScrollBar, &knob, QStyle::SC_ScrollBarAddPage, bar);
+    ASSERT_FALSE(trough.isEmpty());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, trough.center());
+    EXPECT_EQ(view->value(), std::min(visible, bar->maximum()));
+    EXPECT_EQ(bar->value(), view->value());
 }
 
 TEST_F(Window, TabTracking)

@@ -1,0 +1,60 @@
+#pragma once
+// The chart updater: keeps the charts and the value labels in step with the
+// selected app, re-reading its newest log at most once a second.
+
+#include "Data/zarvo_data.h"
+#include "worker_thread.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zarvo {
+
+class ZarvoGraphWindow;
+
+class ChartUpdater {
+public:
+    // Reads the window's names, view-mode fields and shown app; takes its
+    // lock for each re-read; hands every drawing pass to the UI thread.
+    explicit ChartUpdater(ZarvoGraphWindow& window);
+
+    void start();
+    WorkerThread& thread() { return thread_; }
+
+    // The loop: a pass every 10 ms until the window asks the thread to stop.
+    void update_graph();
+    // One pass; returns whether it re-read the log. Tests call it on the UI
+    // thread.
+    bool chart_pass();
+
+    // The samples being shown, oldest first; replaced by each re-read.
+    std::vector<ZarvoData> csv_datas;
+    // When the last re-read began, on steady_seconds().
+    double start_update_file_time;
+
+private:
+    // The app's newest log, read under the window's lock.
+    std::vector<ZarvoData> read_samples(const std::string& app);
+    // Everything that follows a re-read of `app` happens here: `read` holds
+    // its samples, or nothing when the read failed. A failed or empty re-read
+    // of the app on screen keeps the screen; another app with nothing to
+    // show gets the empty state, never the previous app's data.
+    void take_samples(const std::string& app, std::optional<std::vector<ZarvoData>> read);
+    // Draws the samples with the marker at `marker` (-1: none) and shows
+    // `shown` in the value labels, unless exactly that is on screen already.
+    void show_samples(std::int64_t marker, const ZarvoData& shown);
+
+    ZarvoGraphWindow& window_;
+    WorkerThread thread_;
+    // The app whose re-read the screen shows; nothing before the first one
+    // and while the app list is empty.
+    std::optional<std::string> samples_app_;
+    // Counts the changes of csv_datas, so that the memo below can tell them apart.
+    std::uint64_t samples_generation_ = 0;
+    // What the screen shows now.
+    std::string on_screen_;
+};
+
+}  // namespace zarvo
