@@ -61,7 +61,10 @@ int main(int argc, char* argv[])
     } catch (const std::exception& error) {
         std::cerr << "zarvo_performance_tool: cannot start: " << error.what() << '\n';
         show_start_failure(argc, argv);
-        return EXIT_FAILURE;
+        // End at once, as after the window: Qt never frees its D-Bus
+        // connection, which the leak checker would report.
+        std::fflush(nullptr);
+        std::_Exit(EXIT_FAILURE);
     }
 
     QApplication app(argc, argv);

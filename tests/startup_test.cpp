@@ -272,9 +272,12 @@ public:
     VirtualScreen()
     {
         // -displayfd: Xvfb picks a free display and writes its number once
-        // it accepts clients.
+        // it accepts clients. -noreset: each xdotool run is a client, and a
+        // server that resets when the last one leaves refuses the program
+        // for that moment.
         server_.setStandardErrorFile(QProcess::nullDevice());
-        server_.start(tool("Xvfb"), {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+        server_.start(tool("Xvfb"),
+                      {"-displayfd", "1", "-noreset", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
         std::string number;
         while (number.find('\n') == std::string::npos && server_.waitForReadyRead(15000))
             number += server_.readAllStandardOutput().toStdString();
@@ -454,24 +457,27 @@ TEST_P(StartFailureBox, ShowsWhatToDoAndExitsWithOne)
     ASSERT_TRUE(program.waitForStarted(10000));
 
     std::vector<std::string> boxes;
-    EXPECT_TRUE(wait_for([&] { return !(boxes = screen.windows_titled(row.title)).empty(); }, 15s))
-        << program.readAllStandardError().toStdString();
-    EXPECT_EQ(boxes.size(), 1u);
+    std::string text;
+    bool finished = false;
+    wait_for(
+        [&] { return !(boxes = screen.windows_titled(row.title)).empty() || (finished = program.waitForFinished(0)); },
+        15s);
     if (!boxes.empty()) {
         if (row.screenshot) {
             std::this_thread::sleep_for(500ms);  // let the box paint itself
             screen.screenshot(row.screenshot);
         }
-        const std::string expected =
-            (row.shown ? with_path(row.text, home.home() / row.shown) : std::string(row.text)) + "\n";
-        EXPECT_EQ(screen.copy_text(boxes.front()), expected);
+        text = screen.copy_text(boxes.front());
         screen.close(boxes.front());
     }
 
-    ASSERT_TRUE(program.waitForFinished(15000));
+    ASSERT_TRUE(finished || program.waitForFinished(15000));
+    const std::string errors = program.readAllStandardError().toStdString();
+    EXPECT_EQ(boxes.size(), 1u) << errors;
+    EXPECT_EQ(text, (row.shown ? with_path(row.text, home.home() / row.shown) : std::string(row.text)) + "\n");
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 1);
-    const std::string message = first_line(program);
+    const std::string message = errors.substr(0, errors.find('\n'));
     EXPECT_EQ(message.rfind(cannot_start, 0), 0u) << message;
     if (row.shown) {
         EXPECT_NE(message.find(path_to_utf8(home.home() / row.shown)), std::string::npos) << message;
