@@ -19,7 +19,7 @@ bool is_windows();
 
 // The user's home directory: the user profile on Windows; elsewhere $HOME or,
 // when HOME is unset or empty, the home in the real user's entry of the user
-// database. Throws OSError when there is none.
+// database. Throws when it has none.
 std::filesystem::path home_dir();
 
 // The user's default locale as language and territory ("zh_CN"), without an
