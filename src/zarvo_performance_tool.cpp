@@ -6,10 +6,51 @@
 #include "zarvo_graph_window.h"
 
 #include <QApplication>
+#include <QMessageBox>
 
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+
+namespace {
+
+QtMessageHandler qt_message_handler = nullptr;
+
+// Qt gives up with a fatal message when it finds no display for the box.
+// Standard error has already said why the tool cannot start: end with the
+// same status as when the box is closed.
+void end_on_fatal_message(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtFatalMsg) {
+        std::cerr << message.toStdString() << '\n';
+        std::_Exit(EXIT_FAILURE);
+    }
+    if (qt_message_handler)
+        qt_message_handler(type, context, message);
+    else
+        std::cerr << qFormatLogMessage(type, context, message).toStdString() << '\n';
+}
+
+// Started from a desktop launcher, nobody reads standard error: the failure
+// is shown in a box as well, on platforms that have a screen to show it on.
+void show_start_failure(int& argc, char** argv)
+{
+    // Start-up failed before it built the translator.
+    zarvo::install_translator(zarvo::get_os_language());
+    const zarvo::StartFailureNotice notice = zarvo::start_failure_notice();
+    qt_message_handler = qInstallMessageHandler(end_on_fatal_message);
+    QApplication app(argc, argv);
+    const QString platform = QGuiApplication::platformName();
+    if (platform == "offscreen" || platform == "minimal")
+        return;  // nobody could see the box, nor close it
+    QMessageBox box(QMessageBox::Critical, QString::fromStdString(notice.title),
+                    QString::fromStdString(notice.text), QMessageBox::Ok);
+    // The user can select and copy the path from the box.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    box.exec();
+}
+
+}  // namespace
 
 int main(int argc, char* argv[])
 {
@@ -19,7 +60,11 @@ int main(int argc, char* argv[])
         zarvo::start_core_services();
     } catch (const std::exception& error) {
         std::cerr << "zarvo_performance_tool: cannot start: " << error.what() << '\n';
-        return EXIT_FAILURE;
+        show_start_failure(argc, argv);
+        // End at once, as after the window: Qt never frees its D-Bus
+        // connection, which the leak checker would report.
+        std::fflush(nullptr);
+        std::_Exit(EXIT_FAILURE);
     }
 
     QApplication app(argc, argv);

@@ -38,12 +38,31 @@ INSTANTIATE_TEST_SUITE_P(
         TranslationCase{"OtherChineseIsEnglish", "zh_TW", "adb disconnected.", "adb disconnected."}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Catalogue, HasTheSevenEntries)
+TEST(Catalogue, HasTheThirteenEntries)
 {
     const ZarvoHelper helper("zh_CN");
     EXPECT_TRUE(helper.isChinese);
     EXPECT_FALSE(ZarvoHelper("en_US").isChinese);
-    EXPECT_EQ(helper.zh_msg.size(), 7u);
+    EXPECT_EQ(helper.zh_msg.size(), 13u);
+}
+
+// A path is filled in for the one "%1" after translation: a text that lost
+// or doubled it in either language would show no path or a stray "%1".
+TEST(Catalogue, PathMarkerIsKeptByTheChineseText)
+{
+    const auto markers = [](const std::string& text) {
+        std::size_t count = 0;
+        for (auto at = text.find("%1"); at != std::string::npos; at = text.find("%1", at + 2))
+            ++count;
+        return count;
+    };
+    std::size_t with_path = 0;
+    for (const auto& [english, chinese] : ZarvoHelper("zh_CN").zh_msg) {
+        EXPECT_LE(markers(english), 1u) << english;
+        EXPECT_EQ(markers(chinese), markers(english)) << english;
+        with_path += markers(english);
+    }
+    EXPECT_EQ(with_path, 4u);
 }
 
 struct LocaleCase {

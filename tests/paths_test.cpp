@@ -4,6 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
+#if !defined(_WIN32)
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
 namespace zarvo {
 namespace {
 
@@ -79,6 +88,51 @@ TEST_F(Paths, PermissionErrorShowsTheFileNoticeAndStops)
     EXPECT_NE(log.find("ERROR "), std::string::npos);
     EXPECT_NE(log.find("PermissionError: cannot remove the log store"), std::string::npos) << log;
 }
+
+#if !defined(_WIN32)
+// The home in the test user's own entry of the user database; empty when it
+// has none.
+fs::path account_home()
+{
+    std::vector<char> buffer(1 << 16);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir)
+        return {};
+    return found->pw_dir;
+}
+
+struct NoHomeVariableCase {
+    const char* name;
+    std::optional<std::string> home;
+};
+
+void PrintTo(const NoHomeVariableCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class NoHomeVariable : public testing::TestWithParam<NoHomeVariableCase> {};
+
+// Without HOME the locations hang off the account's home, never off the root
+// of the file system.
+TEST_P(NoHomeVariable, LocationsComeFromTheUserDatabase)
+{
+    const test::TempHome restores_home;  // HOME as it was comes back afterwards
+    test::set_env("HOME", GetParam().home);
+    const fs::path account = account_home();
+    ASSERT_FALSE(account.empty()) << "the test's user has no home in the user database";
+
+    EXPECT_EQ(home_dir(), account);
+    EXPECT_EQ(get_temp_csv_dir(), account / ".tempcsv");
+    EXPECT_EQ(get_log_store_dir(), account / ".tempcsv" / "Performance");
+}
+
+INSTANTIATE_TEST_SUITE_P(Environments, NoHomeVariable,
+                         testing::Values(NoHomeVariableCase{.name = "Unset", .home = std::nullopt},
+                                         NoHomeVariableCase{.name = "Empty", .home = ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+#endif
 
 }  // namespace
 }  // namespace zarvo

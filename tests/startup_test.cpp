@@ -4,11 +4,27 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QStandardPaths>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+#if !defined(_WIN32)
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
+#endif
 
 namespace zarvo {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 TEST(StartUp, FreshHomeGetsUserDirAndEmptyErrorLog)
 {
@@ -42,22 +58,482 @@ TEST(StartUp, TranslatorFollowsTheLocale)
     EXPECT_EQ(_("adb disconnected."), "adb disconnected.\n");
 }
 
-// The program itself refuses to start, with a message, when its home has no
-// room for the user data directory.
-TEST(StartUp, ProgramExitsWithMessageWhenUserDirCannotBeMade)
+// ---- Why start-up failed, in the user's words --------------------------
+
+// Lays out a home in which the user data directory cannot be used, inside a
+// fresh temporary folder; returns the HOME to start with.
+using LayOut = fs::path (*)(const fs::path& temp);
+
+fs::path file_in_the_way(const fs::path& temp)
 {
+    test::write_file(temp / "ZarvoPerformanceData", "a file, not a folder\n");
+    return temp;
+}
+
+fs::path plain_home(const fs::path& temp)
+{
+    return temp;
+}
+
+fs::path home_missing(const fs::path& temp)
+{
+    return temp / "gone";
+}
+
+fs::path error_log_is_a_folder(const fs::path& temp)
+{
+    fs::create_directories(temp / "ZarvoPerformanceData" / "zarvo_performance_tools.log");
+    return temp;
+}
+
+// The home of one row: made read-only when the row asks, writable again
+// before the temporary folder goes.
+class FailingHome {
+public:
+    FailingHome(LayOut lay_out, bool read_only) : home_(lay_out(temp_.path()))
+    {
+        if (read_only)
+            read_only_ = test::make_unremovable(home_);
+    }
+    ~FailingHome()
+    {
+        if (read_only_)
+            test::undo_unremovable(home_);
+    }
+    FailingHome(const FailingHome&) = delete;
+    FailingHome& operator=(const FailingHome&) = delete;
+
+    const fs::path& temp() const { return temp_.path(); }
+    const fs::path& home() const { return home_; }
+    bool read_only() const { return read_only_; }
+
+private:
+    test::TempHome temp_;
+    fs::path home_;
+    bool read_only_ = false;
+};
+
+// The expected text with the shown path in place of its "%1".
+std::string with_path(std::string text, const fs::path& path)
+{
+    if (const auto at = text.find("%1"); at != std::string::npos)
+        text.replace(at, 2, path_to_utf8(path));
+    return text;
+}
+
+struct NoticeCase {
+    const char* name;
+    LayOut lay_out;
+    bool read_only_home = false;
+    const char* shown;  // the path the text names, relative to HOME
+    const char* text;   // "%1" stands for that path
+};
+
+void PrintTo(const NoticeCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class StartFailureText : public testing::TestWithParam<NoticeCase> {
+protected:
+    void SetUp() override
+    {
+        if (const char* locale = std::getenv("LC_ALL"))
+            old_locale_ = locale;
+    }
+    void TearDown() override
+    {
+        test::set_env("LC_ALL", old_locale_);
+        install_translator("en_US");
+    }
+
+private:
+    std::optional<std::string> old_locale_;
+};
+
+// Each cause has its own Chinese text: every key the start-up failure asks
+// for is in the catalogue.
+TEST_P(StartFailureText, IsChineseInAChineseLocale)
+{
+    const NoticeCase& row = GetParam();
+    const FailingHome home(row.lay_out, row.read_only_home);
+    if (row.read_only_home && !home.read_only())
+        GTEST_SKIP() << "this file system cannot make a folder read-only";
+    test::set_env("HOME", path_to_utf8(home.home()));
+    test::set_env("LC_ALL", "zh_CN.UTF-8");
+    EXPECT_THROW(start_core_services(), ZarvoError);
+
+    install_translator(get_os_language());
+    const StartFailureNotice notice = start_failure_notice();
+    EXPECT_EQ(notice.title, "ZARVO Performance Tool 无法启动");
+    EXPECT_EQ(notice.text, with_path(row.text, home.home() / row.shown) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, StartFailureText,
+    testing::Values(
+        NoticeCase{.name = "FileInTheWay",
+                   .lay_out = file_in_the_way,
+                   .shown = "ZarvoPerformanceData",
+                   .text = "无法创建存放本工具数据和错误日志的文件夹 %1：已有同名文件。"
+                           "请重命名或移走该文件，然后重新启动本工具。"},
+        NoticeCase{.name = "ReadOnlyHome",
+                   .lay_out = plain_home,
+                   .read_only_home = true,
+                   .shown = "ZarvoPerformanceData",
+                   .text = "无法创建存放本工具数据和错误日志的文件夹 %1：您没有写入其上级文件夹的权限。"
+                           "请为该文件夹开启写入权限（或使该磁盘可写），然后重新启动本工具。"},
+        NoticeCase{.name = "HomeMissing",
+                   .lay_out = home_missing,
+                   .shown = "ZarvoPerformanceData",
+                   .text = "无法创建存放本工具数据和错误日志的文件夹 %1：应包含它的主文件夹不存在。"
+                           "请创建主文件夹或设置正确的主文件夹，然后重新启动本工具。"},
+        NoticeCase{.name = "ErrorLogIsAFolder",
+                   .lay_out = error_log_is_a_folder,
+                   .shown = "ZarvoPerformanceData/zarvo_performance_tools.log",
+                   .text = "无法打开错误日志 %1 进行写入。"
+                           "请确认它是可以写入的文件（不是文件夹，也不是只读文件），然后重新启动本工具。"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The real program -----------------------------------------------------
+
+const QString program_path = QString(ZARVO_BUILD_DIR) + "/zarvo_performance_tool";
+const std::string cannot_start = "zarvo_performance_tool: cannot start: ";
+
+// The program's environment starts empty: only what a row sets, and the
+// sanitizers' options of this run.
+QProcessEnvironment program_environment()
+{
+    QProcessEnvironment environment;
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"})
+        if (const char* value = std::getenv(name))
+            environment.insert(name, value);
+    return environment;
+}
+
+// The first line the program wrote on standard error.
+std::string first_line(QProcess& program)
+{
+    const std::string text = program.readAllStandardError().toStdString();
+    return text.substr(0, text.find('\n'));
+}
+
+// Where nobody could see a box, the program does not wait for one to be
+// closed: it says why on standard error and ends with status 1.
+struct NoScreenCase {
+    const char* name;
+    const char* platform;
+};
+
+void PrintTo(const NoScreenCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class NoScreen : public testing::TestWithParam<NoScreenCase> {};
+
+TEST_P(NoScreen, ProgramExitsWithMessageWhenUserDirCannotBeMade)
+{
+    const test::TempHome temp;
+    QProcessEnvironment environment = program_environment();
+    environment.insert("HOME", QString::fromStdString(path_to_utf8(home_missing(temp.path()))));
+    environment.insert("LC_ALL", "en_US.UTF-8");
+    environment.insert("QT_QPA_PLATFORM", GetParam().platform);  // and no DISPLAY
     QProcess program;
-    auto environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", "/nonexistent/zarvo-home");
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
     program.setProcessEnvironment(environment);
-    program.start(QString(ZARVO_BUILD_DIR) + "/zarvo_performance_tool", {});
+    program.start(program_path, {});
     ASSERT_TRUE(program.waitForFinished(30000));
-    EXPECT_NE(program.exitCode(), 0);
-    const auto message = program.readAllStandardError().toStdString();
-    EXPECT_NE(message.find("cannot start"), std::string::npos) << message;
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 1);
+    const std::string message = first_line(program);
+    EXPECT_EQ(message.rfind(cannot_start, 0), 0u) << message;
     EXPECT_NE(message.find("ZarvoPerformanceData"), std::string::npos) << message;
 }
+
+INSTANTIATE_TEST_SUITE_P(Platforms, NoScreen,
+                         testing::Values(NoScreenCase{.name = "Offscreen", .platform = "offscreen"},
+                                         NoScreenCase{.name = "X11WithoutDisplay", .platform = "xcb"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+#if !defined(_WIN32) && !defined(__APPLE__)
+
+// The test's own search path for the X helpers; the machine's PATH plays no part.
+const QStringList tool_dirs = {"/usr/local/bin", "/usr/bin", "/bin"};
+
+QString tool(const char* name)
+{
+    return QStandardPaths::findExecutable(name, tool_dirs);
+}
+
+// An X server of the test's own: the program's box is a real window there,
+// which the test finds by its title, reads and closes as a user would.
+class VirtualScreen {
+public:
+    VirtualScreen()
+    {
+        // -displayfd: Xvfb picks a free display and writes its number once
+        // it accepts clients. -noreset: each xdotool run is a client, and a
+        // server that resets when the last one leaves refuses the program
+        // for that moment.
+        server_.setStandardErrorFile(QProcess::nullDevice());
+        server_.start(tool("Xvfb"),
+                      {"-displayfd", "1", "-noreset", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+        std::string number;
+        while (number.find('\n') == std::string::npos && server_.waitForReadyRead(15000))
+            number += server_.readAllStandardOutput().toStdString();
+        if (const auto end = number.find('\n'); end != std::string::npos)
+            display_ = ":" + QString::fromStdString(number.substr(0, end));
+    }
+    ~VirtualScreen()
+    {
+        server_.terminate();
+        if (!server_.waitForFinished(5000)) {
+            server_.kill();
+            server_.waitForFinished(5000);
+        }
+    }
+    VirtualScreen(const VirtualScreen&) = delete;
+    VirtualScreen& operator=(const VirtualScreen&) = delete;
+
+    // ":N", empty when the server did not come up.
+    const QString& display() const { return display_; }
+
+    // Runs an X helper on this screen to its end; its standard output.
+    std::string run(const QString& program, const QStringList& arguments) const
+    {
+        QProcessEnvironment environment;
+        environment.insert("PATH", tool_dirs.join(':'));
+        environment.insert("DISPLAY", display_);
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        QProcess helper;
+        helper.setProcessEnvironment(environment);
+        helper.start(program, arguments);
+        if (!helper.waitForFinished(20000))
+            return {};
+        return helper.readAllStandardOutput().toStdString();
+    }
+
+    // The windows whose title is exactly `title`. Compared here, not by
+    // xdotool's pattern, which sees only the Latin-1 form of a title.
+    std::vector<std::string> windows_titled(const std::string& title) const
+    {
+        std::vector<std::string> ids;
+        std::istringstream out(run(tool("xdotool"), {"search", "--name", "."}));
+        for (std::string id; std::getline(out, id);)
+            if (run(tool("xdotool"), {"getwindowname", QString::fromStdString(id)}) == title + "\n")
+                ids.push_back(id);
+        return ids;
+    }
+
+    // The text of a message box, as a user copies it: click into the text,
+    // select all of it, copy.
+    std::string copy_text(const std::string& window) const
+    {
+        const QString id = QString::fromStdString(window);
+        run(tool("xdotool"), {"windowfocus", "--sync", id});
+        std::istringstream geometry(run(tool("xdotool"), {"getwindowgeometry", "--shell", id}));
+        int width = 0;
+        for (std::string line; std::getline(geometry, line);)
+            if (line.rfind("WIDTH=", 0) == 0)
+                width = std::stoi(line.substr(6));
+        // The text stands right of the icon and starts at the top.
+        run(tool("xdotool"), {"mousemove", "--window", id, QString::number(width * 6 / 10), "20", "click", "1"});
+        run(tool("xdotool"), {"key", "ctrl+a", "ctrl+c"});
+        std::string text;
+        for (auto waited = 0ms; text.empty() && waited < 5s; waited += 100ms) {
+            text = run(tool("xclip"), {"-selection", "clipboard", "-o"});
+            if (text.empty())
+                std::this_thread::sleep_for(100ms);
+        }
+        return text;
+    }
+
+    // Closes a message box as a user would: focus it and press Return.
+    void close(const std::string& window) const
+    {
+        run(tool("xdotool"), {"windowfocus", "--sync", QString::fromStdString(window)});
+        run(tool("xdotool"), {"key", "Return"});
+    }
+
+    void screenshot(const std::string& name) const
+    {
+        run(QString(ZARVO_BUILD_DIR) + "/screenshot", {QString(ZARVO_BUILD_DIR) + "/" + name.c_str()});
+    }
+
+private:
+    QProcess server_;
+    QString display_;
+};
+
+bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    for (auto waited = 0ms; waited < limit; waited += 50ms) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return done();
+}
+
+// Every entry below `root` with the bytes of each file: what a failed start
+// must leave as it found it.
+std::map<std::string, std::string> tree(const fs::path& root)
+{
+    std::map<std::string, std::string> entries;
+    std::error_code code;
+    for (auto it = fs::recursive_directory_iterator(root, code); !code && it != fs::end(it); it.increment(code))
+        entries[it->path().lexically_relative(root).generic_string()] =
+            it->is_regular_file() ? test::read_file(it->path()) : "(folder)";
+    return entries;
+}
+
+// A user id that the user database does not know.
+uid_t user_without_entry()
+{
+    std::vector<char> buffer(1 << 16);
+    for (uid_t user = 54321;; ++user) {
+        passwd entry{};
+        passwd* found = nullptr;
+        if (getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == 0 && !found)
+            return user;
+    }
+}
+
+struct BoxCase {
+    const char* name;
+    LayOut lay_out;
+    bool read_only_home = false;
+    bool as_user_without_entry = false;  // and HOME unset
+    const char* locale = "en_US.UTF-8";
+    const char* title;
+    const char* shown = nullptr;  // the path the text names, relative to HOME
+    const char* text;             // "%1" stands for that path
+    const char* screenshot = nullptr;
+};
+
+void PrintTo(const BoxCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class StartFailureBox : public testing::TestWithParam<BoxCase> {};
+
+// The program started as from a desktop launcher, on a screen of its own:
+// the same failure as on standard error, in a box that says which path is in
+// the way and what to do; closing the box ends the program with status 1.
+TEST_P(StartFailureBox, ShowsWhatToDoAndExitsWithOne)
+{
+    const BoxCase& row = GetParam();
+    for (const char* name : {"Xvfb", "xdotool", "xclip"})
+        ASSERT_FALSE(tool(name).isEmpty()) << name << " is missing (./dev installs it)";
+    const FailingHome home(row.lay_out, row.read_only_home);
+    if (row.read_only_home && !home.read_only())
+        GTEST_SKIP() << "this file system cannot make a folder read-only";
+    if (row.as_user_without_entry && geteuid() != 0)
+        GTEST_SKIP() << "only root can start the program as another user";
+    const auto before = tree(home.temp());
+
+    const VirtualScreen screen;
+    ASSERT_FALSE(screen.display().isEmpty()) << "Xvfb did not start";
+    QProcessEnvironment environment = program_environment();
+    environment.insert("PATH", tool_dirs.join(':'));
+    environment.insert("LC_ALL", row.locale);
+    environment.insert("DISPLAY", screen.display());
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    if (!row.as_user_without_entry)
+        environment.insert("HOME", QString::fromStdString(path_to_utf8(home.home())));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(QString::fromStdString(path_to_utf8(home.temp())));
+    if (row.as_user_without_entry) {
+        program.setWorkingDirectory("/");  // the temporary folder may be closed to other users
+        const uid_t user = user_without_entry();
+        program.setChildProcessModifier([user] {
+            if (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0)
+                _exit(126);
+        });
+    }
+    program.start(program_path, {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+
+    std::vector<std::string> boxes;
+    std::string text;
+    bool finished = false;
+    wait_for(
+        [&] { return !(boxes = screen.windows_titled(row.title)).empty() || (finished = program.waitForFinished(0)); },
+        15s);
+    if (!boxes.empty()) {
+        if (row.screenshot) {
+            std::this_thread::sleep_for(500ms);  // let the box paint itself
+            screen.screenshot(row.screenshot);
+        }
+        text = screen.copy_text(boxes.front());
+        screen.close(boxes.front());
+    }
+
+    ASSERT_TRUE(finished || program.waitForFinished(15000));
+    const std::string errors = program.readAllStandardError().toStdString();
+    EXPECT_EQ(boxes.size(), 1u) << errors;
+    EXPECT_EQ(text, (row.shown ? with_path(row.text, home.home() / row.shown) : std::string(row.text)) + "\n");
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 1);
+    const std::string message = errors.substr(0, errors.find('\n'));
+    EXPECT_EQ(message.rfind(cannot_start, 0), 0u) << message;
+    if (row.shown) {
+        EXPECT_NE(message.find(path_to_utf8(home.home() / row.shown)), std::string::npos) << message;
+    }
+    EXPECT_EQ(tree(home.temp()), before);
+}
+
+constexpr const char* english_title = "ZARVO Performance Tool cannot start";
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, StartFailureBox,
+    testing::Values(
+        BoxCase{.name = "FileInTheWay",
+                .lay_out = file_in_the_way,
+                .title = english_title,
+                .shown = "ZarvoPerformanceData",
+                .text = "Cannot create the folder %1 for the tool's data and error log: a file of that name is "
+                        "in the way. Rename or move that file, then start the tool again.",
+                .screenshot = "startup_error.png"},
+        BoxCase{.name = "ReadOnlyHome",
+                .lay_out = plain_home,
+                .read_only_home = true,
+                .title = english_title,
+                .shown = "ZarvoPerformanceData",
+                .text = "Cannot create the folder %1 for the tool's data and error log: you may not write to "
+                        "the folder that should hold it. Allow yourself to write there (or make that disk "
+                        "writable), then start the tool again."},
+        BoxCase{.name = "HomeMissing",
+                .lay_out = home_missing,
+                .title = english_title,
+                .shown = "ZarvoPerformanceData",
+                .text = "Cannot create the folder %1 for the tool's data and error log: your home folder, "
+                        "which should hold it, does not exist. Create your home folder, or set the right "
+                        "one, then start the tool again."},
+        BoxCase{.name = "ErrorLogIsAFolder",
+                .lay_out = error_log_is_a_folder,
+                .title = english_title,
+                .shown = "ZarvoPerformanceData/zarvo_performance_tools.log",
+                .text = "Cannot open the error log %1 for writing. Make sure it is a file you may write to, "
+                        "not a folder and not read-only, then start the tool again."},
+        BoxCase{.name = "NoHomeAnywhere",
+                .lay_out = plain_home,
+                .as_user_without_entry = true,
+                .title = english_title,
+                .text = "Cannot find your home folder: HOME is not set and the user database has no home "
+                        "folder for your account. Set HOME to your home folder, then start the tool again."},
+        BoxCase{.name = "FileInTheWayInChinese",
+                .lay_out = file_in_the_way,
+                .locale = "zh_CN.UTF-8",
+                .title = "ZARVO Performance Tool 无法启动",
+                .shown = "ZarvoPerformanceData",
+                .text = "无法创建存放本工具数据和错误日志的文件夹 %1：已有同名文件。"
+                        "请重命名或移走该文件，然后重新启动本工具。"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+#endif
 
 }  // namespace
 }  // namespace zarvo

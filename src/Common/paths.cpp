@@ -20,7 +20,7 @@ void create_directory_one_level(const std::filesystem::path& dir)
 
 std::filesystem::path get_user_dir()
 {
-    const auto dir = home_dir() / "ZarvoPerformanceData";
+    const auto dir = home_dir() / user_dir_name;
     create_directory_one_level(dir);
     return dir;
 }

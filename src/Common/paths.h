@@ -7,6 +7,8 @@
 
 namespace zarvo {
 
+inline constexpr const char* user_dir_name = "ZarvoPerformanceData";
+
 // <home>/ZarvoPerformanceData, created (one level) when it does not exist.
 // Throws when it cannot be created.
 std::filesystem::path get_user_dir();

@@ -25,6 +25,7 @@
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <locale.h>
+#include <pwd.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 #if defined(__APPLE__)
@@ -52,16 +53,46 @@ bool is_windows()
     return get_os_name() == "Windows";
 }
 
+#if !defined(_WIN32)
+namespace {
+
+// The home directory in the real user's own entry of the user database.
+std::filesystem::path account_home_dir()
+{
+    const uid_t user = getuid();
+    const long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 1024);
+    passwd entry{};
+    passwd* found = nullptr;
+    int error = 0;
+    while ((error = getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
+           buffer.size() < (std::size_t{1} << 20))
+        buffer.resize(buffer.size() * 2);
+    if (error != 0)
+        throw_system_error(std::error_code(error, std::generic_category()),
+                           "cannot read the user database entry of user id " + std::to_string(user));
+    if (!found || !found->pw_dir || !*found->pw_dir)
+        throw OSError("no home directory: HOME is empty or not set, and the user database has none for "
+                      "user id " + std::to_string(user));
+    return std::filesystem::path(found->pw_dir);
+}
+
+}  // namespace
+#endif
+
 std::filesystem::path home_dir()
 {
 #if defined(_WIN32)
     if (const wchar_t* profile = _wgetenv(L"USERPROFILE"); profile && *profile)
         return std::filesystem::path(profile);
+    return path_from_utf8(QStandardPaths::writableLocation(QStandardPaths::HomeLocation).toStdString());
 #else
     if (const char* home = std::getenv("HOME"); home && *home)
         return std::filesystem::path(home);
+    // Qt would answer the file system root here, and the tool's folders
+    // would be made there.
+    return account_home_dir();
 #endif
-    return path_from_utf8(QStandardPaths::writableLocation(QStandardPaths::HomeLocation).toStdString());
 }
 
 std::optional<std::string> default_locale_code()

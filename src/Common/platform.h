@@ -17,7 +17,9 @@ std::string get_os_name();
 // True exactly when get_os_name() is "Windows".
 bool is_windows();
 
-// The user's home directory: the user profile on Windows, $HOME elsewhere.
+// The user's home directory: the user profile on Windows; elsewhere $HOME or,
+// when HOME is unset or empty, the home in the real user's entry of the user
+// database. Throws when it has none.
 std::filesystem::path home_dir();
 
 // The user's default locale as language and territory ("zh_CN"), without an

@@ -1,6 +1,52 @@
 #include "Common/zarvo_helper.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace zarvo {
+namespace {
+
+// The catalogue's start-up texts hold "%1" where the path goes, so that each
+// language puts it where its sentence needs it.
+std::string with_path(std::string text, const std::filesystem::path& path)
+{
+    if (const auto at = text.find("%1"); at != std::string::npos)
+        text.replace(at, 2, path_to_utf8(path));
+    return text;
+}
+
+std::string start_failure_text()
+{
+    namespace fs = std::filesystem;
+    fs::path home;
+    try {
+        home = home_dir();
+    } catch (const ZarvoError&) {
+        return _("Cannot find your home folder: HOME is not set and the user database has no home folder for "
+                 "your account. Set HOME to your home folder, then start the tool again.");
+    }
+    const fs::path user_dir = home / user_dir_name;
+    std::error_code ignored;
+    if (fs::is_directory(user_dir, ignored))
+        return with_path(_("Cannot open the error log %1 for writing. Make sure it is a file you may write to, "
+                           "not a folder and not read-only, then start the tool again."),
+                         user_dir / error_log_name);
+    if (!fs::is_directory(home, ignored))
+        return with_path(_("Cannot create the folder %1 for the tool's data and error log: your home folder, "
+                           "which should hold it, does not exist. Create your home folder, or set the right "
+                           "one, then start the tool again."),
+                         user_dir);
+    if (fs::exists(fs::symlink_status(user_dir, ignored)))
+        return with_path(_("Cannot create the folder %1 for the tool's data and error log: a file of that name "
+                           "is in the way. Rename or move that file, then start the tool again."),
+                         user_dir);
+    return with_path(_("Cannot create the folder %1 for the tool's data and error log: you may not write to the "
+                       "folder that should hold it. Allow yourself to write there (or make that disk writable), "
+                       "then start the tool again."),
+                     user_dir);
+}
+
+}  // namespace
 
 ZarvoDevice& get_device()
 {
@@ -13,6 +59,13 @@ void start_core_services()
     get_device();
     open_error_log(get_user_dir() / error_log_name);
     install_translator(get_os_language());
+}
+
+StartFailureNotice start_failure_notice()
+{
+    std::string title = _("ZARVO Performance Tool cannot start");
+    title.pop_back();  // the line feed that `_` adds has no place in a window title
+    return {title, start_failure_text()};
 }
 
 }  // namespace zarvo

@@ -9,6 +9,8 @@
 #include "Common/platform.h"
 #include "Common/zarvo_device.h"
 
+#include <string>
+
 namespace zarvo {
 
 // File name of the companion app's installation package.
@@ -22,5 +24,14 @@ ZarvoDevice& get_device();
 // appending) and the translator for the user's language. Throws when the user
 // data directory cannot be created or the error log cannot be opened.
 void start_core_services();
+
+// What the user is told when start_core_services has failed: a title and a
+// text that names the path in the way and what to do, both through `_`.
+// Chosen from the file system as it is now, not from the failure's wording.
+struct StartFailureNotice {
+    std::string title;
+    std::string text;
+};
+StartFailureNotice start_failure_notice();
 
 }  // namespace zarvo
