@@ -2,7 +2,7 @@
 
 #include "Common/error_log.h"
 #include "Common/errors.h"
-#include "Common/platform.h"
+#include "Data/log_file.h"
 #include "Data/log_parser.h"
 
 #include <algorithm>
@@ -23,7 +23,7 @@ std::string read_whole_file(const fs::path& file)
     if (!in) {
         const int code = errno != 0 ? errno : EIO;
         throw_system_error(std::error_code(code, std::generic_category()),
-                           "cannot open the performance log " + path_to_utf8(file));
+                           "cannot open the performance log " + utf8_path(file));
     }
     std::string bytes;
     std::error_code size_error;
@@ -95,7 +95,7 @@ void CSVReader::walk(const fs::path& dir)
 
 void CSVReader::add_file(const fs::path& file)
 {
-    const std::string name = path_to_utf8(file.filename());
+    const std::string name = utf8_path(file.filename());
     if (!is_performance_log_name(name))
         return;
     const auto app = app_name_of(name);
@@ -120,11 +120,11 @@ std::vector<ZarvoData> CSVReader::read_file(const std::string& app_name)
         return {};
     const std::string& newest = logs->second.back();
     const auto found = found_at_.find(newest);
-    const fs::path file = found != found_at_.end() ? found->second : csv_dir / path_from_utf8(newest);
+    const fs::path file = found != found_at_.end() ? found->second : csv_dir / path_of_utf8(newest);
     std::error_code error;
     if (!fs::exists(file, error))
         return {};
-    return parse_log_bytes(read_whole_file(file), path_to_utf8(file));
+    return parse_log_bytes(read_whole_file(file), utf8_path(file));
 }
 
 std::string_view CSVReader::get_data_from_array(std::span<const std::string_view> row, std::size_t index,

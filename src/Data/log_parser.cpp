@@ -1,8 +1,8 @@
 #include "Data/log_parser.h"
 
-#include "Common/platform.h"
 #include "Data/log_cells.h"
 #include "Data/one_decimal.h"
+#include "Data/text_encoding.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -315,7 +315,9 @@ std::vector<ZarvoData> parse_log_text(std::string_view text, const std::string& 
 
 std::vector<ZarvoData> parse_log_bytes(std::string bytes, const std::string& file)
 {
-    if (const auto bad = decode_default_encoding(bytes)) {
+    std::string converted;
+    std::string_view text;
+    if (const auto bad = decode_default_encoding(bytes, converted, text)) {
         const std::string_view before = std::string_view(bytes).substr(0, *bad);
         const std::size_t line_start = before.find_last_of("\r\n") + 1;  // npos + 1 is 0
         char byte[8];
@@ -326,7 +328,7 @@ std::vector<ZarvoData> parse_log_bytes(std::string bytes, const std::string& fil
                                  std::to_string(*bad - line_start + 1) +
                                  " of the line cannot be decoded in the workstation's text encoding");
     }
-    return parse_log_text(bytes, file);
+    return parse_log_text(text, file);
 }
 
 }  // namespace zarvo
