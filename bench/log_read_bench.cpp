@@ -1,5 +1,5 @@
-// The whole read of an app's newest log (open, decode, parse, convert), as
-// the chart updater repeats it every second, at three log sizes.
+// The whole read of an app's newest log (open, decode, parse, convert) at
+// three log sizes, the re-read of a log grown by a row, and the parse alone.
 
 #include "Data/csv_reader.h"
 #include "Data/log_parser.h"
@@ -63,6 +63,35 @@ void BM_ReadNewestLog(benchmark::State& state)
 }
 BENCHMARK(BM_ReadNewestLog)->Arg(1'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
+// The re-read of the chart updater once its log has grown by a row: the
+// bytes read before are compared with the fresh file, and only the new row
+// is parsed and appended.
+void BM_ReReadGrownByOneRow(benchmark::State& state)
+{
+    const auto rows = static_cast<std::size_t>(state.range(0));
+    const fs::path dir = store.temp_csv_dir(rows) / "grown";
+    fs::create_directories(dir / "Performance");
+    const fs::path log = dir / "Performance" / "run-alpha-performance-1.csv";
+    fs::copy_file(store.temp_csv_dir(rows) / "Performance" / "run-alpha-performance-1.csv", log,
+                  fs::copy_options::overwrite_existing);
+    CSVReader reader(dir);
+    reader.get_csv_names();
+    std::vector<ZarvoData> samples;
+    reader.read_file("alpha", samples);
+    std::size_t next = rows;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::ofstream(log, std::ios::binary | std::ios::app) << realistic_row(next++);
+        state.ResumeTiming();
+        const auto update = reader.read_file("alpha", samples);
+        if (update.change != SamplesChange::appended || samples.size() != next)
+            state.SkipWithError("the row was not appended");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * store.size(rows)));
+    fs::remove_all(dir);
+}
+BENCHMARK(BM_ReReadGrownByOneRow)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
 // The parse alone, from text already in memory.
 void BM_ParseLogText(benchmark::State& state)
 {
@@ -71,14 +100,25 @@ void BM_ParseLogText(benchmark::State& state)
     std::ostringstream text;
     text << in.rdbuf();
     const std::string bytes = text.str();
+    const auto reading = state.range(1) != 0 ? RowReading::exact_only : RowReading::quick_first;
+    // Into a list whose memory is reused, as the updater's is: the parse's
+    // own cost, without the first touch of fresh memory.
+    std::vector<ZarvoData> samples;
+    const std::string file = "log.csv";
     for (auto _ : state) {
-        auto samples = parse_log_text(bytes, "log.csv");
+        samples.clear();
+        parse_log_rows(bytes, file, LogPlace{}, samples, reading);
         benchmark::DoNotOptimize(samples.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * rows));
+    state.SetLabel(reading == RowReading::exact_only ? "exact only" : "quick first");
 }
-BENCHMARK(BM_ParseLogText)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseLogText)
+    ->Args({100'000, 0})
+    ->Args({100'000, 1})
+    ->Args({1'000'000, 0})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zarvo::bench

@@ -96,7 +96,7 @@ protected:
                 EXPECT_EQ(update.kept, before.size());
             }
         } else {
-            EXPECT_EQ(describe(held), describe(before)) << "a failed read changed the list";
+            EXPECT_TRUE(held.empty()) << "a failed read left samples";
         }
         return update;
     }
@@ -182,13 +182,13 @@ INSTANTIATE_TEST_SUITE_P(
                    .change = SamplesChange::appended, .kept = 10}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Following, ABadNewRowFailsAsAWholeReadAndLeavesTheListAlone)
+TEST_F(Following, ABadNewRowFailsAsAWholeReadWithNoSamples)
 {
     follow(ten);
     follow(ten + "17,x\n");
-    EXPECT_EQ(held.size(), 10u);
+    EXPECT_TRUE(held.empty());
     // Mended, the log reads on, read whole once after the failure.
-    EXPECT_EQ(follow(ten + row(10)), (SamplesUpdate{SamplesChange::replaced, 0}));
+    EXPECT_EQ(follow(ten + row(10)), (SamplesUpdate{SamplesChange::appended, 0}));
     EXPECT_EQ(held.size(), 11u);
     follow(ten + row(10) + "\xFF\n");
     follow(ten + rows(10, 12));
@@ -377,7 +377,7 @@ TEST_F(ReaderInto, ALogThatCannotBeReadFails)
     fs::create_directory(log);
     EXPECT_THROW(reader.read_file("alpha"), OSError);
     EXPECT_THROW(reader.read_file("alpha", held), OSError);
-    EXPECT_EQ(held.size(), 10u);
+    EXPECT_TRUE(held.empty());
 }
 
 }  // namespace

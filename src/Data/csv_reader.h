@@ -50,8 +50,9 @@ public:
     // one read into `samples` last and has only grown since, only its new
     // rows are parsed and appended; the result tells what changed. `samples`
     // must be as the last call left it (or empty); a list of another length
-    // is read afresh. An empty result as read_file's. On failure `samples` is
-    // as it was, and the error is read_file's.
+    // is read afresh, and its memory is reused. An empty result as
+    // read_file's. A failed read leaves `samples` empty (it returns no
+    // samples) and throws read_file's error.
     SamplesUpdate read_file(const std::string& app_name, std::vector<ZarvoData>& samples);
 
     // The row's cell at `index` when the row has more than `index` cells, else

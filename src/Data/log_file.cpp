@@ -51,9 +51,11 @@ std::filesystem::path path_of_utf8(const std::string& text)
 void read_to_end(std::istream& in, ByteBuffer& out, std::size_t expected, const std::string& file)
 {
     // Room for a little more than expected, so that the first read already
-    // meets the end of a file that is as long as it was said to be.
+    // meets the end of a file that is as long as it was said to be; a log
+    // that grows finds room for a while before its bytes move.
     constexpr std::size_t step = 64 * 1024;
-    out.reserve(out.size() + expected + step);
+    if (const std::size_t needed = out.size() + expected + 1; needed > out.capacity())
+        out.reserve(needed + needed / 8 + step);
     errno = 0;
     for (;;) {
         if (out.capacity() - out.size() < step)

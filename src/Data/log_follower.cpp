@@ -4,20 +4,34 @@
 
 #include <cerrno>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace zarvo {
 namespace {
 
-// Room for `extra` more samples, with some to spare: a log grows by a row a
-// second, and a list that had to move for each would copy itself each time.
-// Room that is never filled takes no memory of the system's.
-void make_room(std::vector<ZarvoData>& samples, std::size_t extra)
+// Room for `rows` samples from `first` on, with some to spare: a log grows
+// by a row a second, and a list that had to move for each would copy itself
+// each time. Room that is never filled takes no memory of the system's.
+void make_room(std::vector<ZarvoData>& samples, std::size_t first, std::size_t rows)
 {
-    const std::size_t needed = samples.size() + extra;
-    if (needed > samples.capacity())
+    const std::size_t needed = first + rows;
+    if (needed > samples.capacity()) {
+        // What would be written over need not move.
+        samples.erase(samples.begin() + static_cast<std::ptrdiff_t>(first), samples.end());
         samples.reserve(needed + needed / 8 + 64);
+    }
+}
+
+// About how many rows `bytes` hold, judged by the rows at their start: a
+// count of every line break would cost another pass over a large log, and a
+// list that proves too short only grows.
+std::size_t rows_about(std::string_view bytes)
+{
+    const std::string_view start = bytes.substr(0, 64 * 1024);
+    std::size_t feeds = 0;
+    for (std::size_t at = start.find('\n'); at != std::string_view::npos; at = start.find('\n', at + 1))
+        ++feeds;
+    return feeds == 0 ? 1 : bytes.size() / (start.size() / feeds) + 1;
 }
 
 }  // namespace
@@ -30,6 +44,7 @@ SamplesUpdate LogFollower::read(const std::filesystem::path& file, std::vector<Z
     if (!in) {
         const int code = errno != 0 ? errno : EIO;
         following_ = false;
+        samples.clear();
         throw_system_error(std::error_code(code, std::generic_category()), "cannot open the performance log " + name);
     }
     std::error_code size_error;
@@ -40,7 +55,14 @@ SamplesUpdate LogFollower::read(const std::filesystem::path& file, std::vector<Z
     if (following_ && file == file_ && samples.size() == held_ && resume_.offset > 0 &&
         expected >= resume_.offset) {
         following_ = false;  // until this read has succeeded
-        if (next_bytes_equal(in, bytes_.view().substr(0, resume_.offset), scratch_, name))
+        bool same_start = false;
+        try {
+            same_start = next_bytes_equal(in, bytes_.view().substr(0, resume_.offset), scratch_, name);
+        } catch (...) {
+            samples.clear();
+            throw;
+        }
+        if (same_start)
             return read_rest(in, name, expected - resume_.offset, samples);
         in.clear();
         in.seekg(0);
@@ -57,24 +79,26 @@ SamplesUpdate LogFollower::read_rest(std::istream& in, const std::string& name, 
     const std::size_t before = samples.size();
     const std::string old_rest(bytes_.view().substr(resume_.offset));
     bytes_.resize(resume_.offset);
-    read_to_end(in, bytes_, expected, name);
+    try {
+        read_to_end(in, bytes_, expected, name);
+    } catch (...) {
+        samples.clear();
+        throw;
+    }
     if (bytes_.view().substr(resume_.offset) == old_rest) {
         following_ = true;
         return {SamplesChange::unchanged, before};
     }
     // The rows after the resume place are read again: the last of them may
     // have been one that was still being written.
-    const auto first_again = samples.begin() + static_cast<std::ptrdiff_t>(resume_.samples);
-    std::vector<ZarvoData> old_rows(std::make_move_iterator(first_again), std::make_move_iterator(samples.end()));
-    samples.erase(first_again, samples.end());
+    const std::vector<ZarvoData> old_rows(samples.begin() + static_cast<std::ptrdiff_t>(resume_.samples),
+                                          samples.end());
     LogPlace resume;
     try {
-        make_room(samples, count_breaks(bytes_.view().substr(resume_.offset)) + 1);
+        make_room(samples, resume_.samples, count_breaks(bytes_.view().substr(resume_.offset)) + 1);
         resume = parse_log_bytes_from(bytes_.view(), name, resume_, samples, converted_);
     } catch (...) {
-        samples.erase(samples.begin() + static_cast<std::ptrdiff_t>(resume_.samples), samples.end());
-        samples.insert(samples.end(), std::make_move_iterator(old_rows.begin()),
-                       std::make_move_iterator(old_rows.end()));
+        samples.clear();
         throw;
     }
     std::size_t kept = resume_.samples;
@@ -91,24 +115,16 @@ SamplesUpdate LogFollower::read_rest(std::istream& in, const std::string& name, 
 SamplesUpdate LogFollower::read_whole(std::istream& in, const std::string& name, std::size_t expected,
                                       std::vector<ZarvoData>& samples)
 {
-    bytes_.resize(0);
-    read_to_end(in, bytes_, expected, name);
-    // Samples that are there stay until the new ones are all read.
     const bool was_empty = samples.empty();
-    std::vector<ZarvoData> fresh;
-    std::vector<ZarvoData>& target = samples.empty() ? samples : fresh;
-    LogPlace resume;
+    bytes_.resize(0);
     try {
-        if (bytes_.size() > 0)
-            make_room(target, count_breaks(bytes_.view()) + 1);
-        resume = parse_log_bytes_from(bytes_.view(), name, LogPlace{}, target, converted_);
+        read_to_end(in, bytes_, expected, name);
+        make_room(samples, 0, rows_about(bytes_.view()));
+        resume_ = parse_log_bytes_from(bytes_.view(), name, LogPlace{}, samples, converted_);
     } catch (...) {
-        target.clear();
+        samples.clear();
         throw;
     }
-    if (&target == &fresh)
-        samples.swap(fresh);
-    resume_ = resume;
     held_ = samples.size();
     following_ = true;
     if (was_empty)

@@ -37,8 +37,9 @@ public:
     // only the rest is parsed, and only the samples from there on change.
     // `samples` must be as the last read left it (or anything else, when the
     // follower has just been made or forgotten): a list of another length is
-    // read afresh. On failure `samples` is as it was and the next read is a
-    // whole one; throws what a whole read throws.
+    // read afresh. Its memory is reused. A failed read returns no samples:
+    // `samples` is left empty, the next read is a whole one, and the error
+    // is the one a whole read throws.
     SamplesUpdate read(const std::filesystem::path& file, std::vector<ZarvoData>& samples);
 
     // The next read is a whole one; the memory it reads into is kept.

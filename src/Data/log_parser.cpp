@@ -205,8 +205,11 @@ public:
         std::string_view sdk_version;
         if (!quick_text(p, end, sdk_version) || p == end || *p == ',')
             return false;
-        sample.single_pass.assign(single_pass);
-        sample.sdk_version.assign(trim_white_space(sdk_version));
+        // A list read again mostly holds these texts already.
+        if (sample.single_pass != single_pass)
+            sample.single_pass.assign(single_pass);
+        if (const std::string_view trimmed = trim_white_space(sdk_version); sample.sdk_version != trimmed)
+            sample.sdk_version.assign(trimmed);
         at_ = static_cast<std::size_t>(p - text_.data());
         skip_break();
         return true;
@@ -300,7 +303,10 @@ private:
         }
         if (count == 0 || count > 15 || q == end || *q != ',')
             return false;
-        field = Temperature::real(round_to_one_decimal(static_cast<double>(digits) / powers_of_ten[fraction]));
+        const double value = static_cast<double>(digits) / powers_of_ten[fraction];
+        // With one decimal at most the value is the double nearest to a
+        // multiple of 0.1 already, which rounding would give back unchanged.
+        field = Temperature::real(fraction <= 1 && count <= 12 ? value : round_to_one_decimal(value));
         p = q + 1;
         return true;
     }
@@ -456,33 +462,33 @@ LogPlace parse_log_rows(std::string_view text, const std::string& file, const Lo
                         std::vector<ZarvoData>& samples, RowReading reading)
 {
     LogReader rows(text, from);
+    std::size_t written = from.samples;
     LogPlace resume = from;
-    resume.samples = samples.size();
     std::size_t cells_before = from.cells_before;
     if (!rows.at_end() && from.in_header) {
         cells_before = rows.skip_row();
         if (rows.row_end() == RowEnd::line_feed)
-            resume = {rows.offset(), rows.line(), samples.size(), cells_before, false};
+            resume = {rows.offset(), rows.line(), written, cells_before, false};
     }
     std::optional<BadCell> bad;
     while (!rows.at_end()) {
-        // Filled in place: the list's fresh memory is written once.
-        ZarvoData& sample = samples.emplace_back();
+        // Every field is set from the row, so a sample already in the list
+        // is simply written over, and fresh memory is written once.
+        ZarvoData& sample = written < samples.size() ? samples[written] : samples.emplace_back();
         std::size_t cells = log_column_count;
         if (reading == RowReading::exact_only || !rows.quick_row(sample)) {
             cells = rows.read_row(sample, bad);
-            if (rows.row_end() == RowEnd::end_of_text && cells < cells_before) {
-                // The writer is still adding this row: it is not a sample yet.
-                samples.pop_back();
-                break;
-            }
+            if (rows.row_end() == RowEnd::end_of_text && cells < cells_before)
+                break;  // the writer is still adding this row: not a sample yet
             if (bad)
                 rows.throw_bad_cell(*bad, file);
         }
+        ++written;
         cells_before = cells;
         if (rows.row_end() == RowEnd::line_feed)
-            resume = {rows.offset(), rows.line(), samples.size(), cells_before, false};
+            resume = {rows.offset(), rows.line(), written, cells_before, false};
     }
+    samples.erase(samples.begin() + static_cast<std::ptrdiff_t>(written), samples.end());
     return resume;
 }
 

@@ -67,14 +67,15 @@ struct LogPlace {
 // reference against which the quick reading is checked.
 enum class RowReading { quick_first, exact_only };
 
-// Reads the rows of `text` from `from` (whose `samples` is samples.size()) to
-// the end, appending one sample per row; `file` names the log in errors.
+// Reads the rows of `text` from `from` to the end into `samples`, one sample
+// per row from index from.samples on (samples there are written over, their
+// memory reused; those left over are dropped); `file` names the log in errors.
 // A last row without a line break after it and with fewer cells than the row
 // before it is still being written and gives no sample. Returns the last row
 // start that follows a line feed ending a row (else `from`): the text before
 // it is final, so a parse of the same text grown at its end may resume there.
 // Throws LogFormatError at the first cell of a wrong form; `samples` then
-// holds what was appended before it.
+// holds some samples of rows before it.
 LogPlace parse_log_rows(std::string_view text, const std::string& file, const LogPlace& from,
                         std::vector<ZarvoData>& samples, RowReading reading = RowReading::quick_first);
 
