@@ -7,7 +7,8 @@
 // memory); "new_app" a reader that read another log before, into a list
 // that holds that log's samples; "whole" the whole read again with the same
 // buffers; "grown" a re-read after one more row (only the new row parsed,
-// the old bytes compared); "unchanged" a re-read of the same bytes.
+// the old bytes compared); "unchanged" a re-read of the same bytes; "touch"
+// the first touch of as much fresh memory as the first read needs.
 
 #include "Data/csv_reader.h"
 #include "log_generator.h"
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -102,9 +104,19 @@ int read_kinds(const fs::path& original)
 
     reader.reset();
     fs::remove_all(dir);
+    // What the first read's fresh memory alone costs here: as many bytes as
+    // the log and its samples, each page touched once.
+    const std::size_t fresh_bytes = static_cast<std::size_t>(size) + rows * sizeof(zarvo::ZarvoData);
+    std::unique_ptr<char[]> fresh;
+    const double touch = best_of_five([&] { fresh.reset(); },
+                                      [&] {
+                                          fresh.reset(new char[fresh_bytes]);
+                                          for (std::size_t at = 0; at < fresh_bytes; at += 4096)
+                                              fresh[at] = 1;
+                                      });
     std::printf("{\"rows\": %zu, \"bytes\": %.0f, \"cold\": %.3f, \"new_app\": %.3f, \"whole\": %.3f, "
-                "\"grown\": %.3f, \"unchanged\": %.3f}\n",
-                rows, size, cold, new_app, whole, grown, unchanged);
+                "\"grown\": %.3f, \"unchanged\": %.3f, \"fresh_bytes\": %zu, \"touch\": %.3f}\n",
+                rows, size, cold, new_app, whole, grown, unchanged, fresh_bytes, touch);
     return 0;
 }
 

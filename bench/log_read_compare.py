@@ -54,7 +54,7 @@ def main():
     with tempfile.TemporaryDirectory(prefix="zarvo-compare-") as folder:
         files = subprocess.run([tool, "write", folder, *map(str, rows)], check=True, capture_output=True,
                                text=True).stdout.split()
-        print(f"{'rows':>9} {'MB':>6} | {'kind':<28} {'ms':>9} {'MB/s':>7} {'x pandas':>8}")
+        print(f"{'rows':>9} {'MB':>6} | {'kind':<30} {'ms':>9} {'MB/s':>7} {'x pandas':>8}")
         for path in files:
             ours = json.loads(subprocess.run([tool, "read", path], check=True, capture_output=True,
                                              text=True).stdout)
@@ -62,18 +62,20 @@ def main():
             panda = best_of_five(lambda: pandas_read(path))
             wc = best_of_five(lambda: wc_lines(path))
             megabytes = ours["bytes"] / 1e6
-            lines = [("ours: first read, fresh memory", ours["cold"]),
-                     ("ours: new app shown", ours["new_app"]),
-                     ("ours: whole read again", ours["whole"]),
+            lines = [("ours: new app (buffers reused)", ours["new_app"]),
+                     ("ours: first read, fresh memory", ours["cold"]),
+                     ("ours: read_file, a fresh list", ours["whole"]),
                      ("ours: re-read, grown one row", ours["grown"]),
                      ("ours: re-read, unchanged", ours["unchanged"]),
                      ("pandas read_csv", panda),
                      ("wc -l", wc)]
             for kind, ms in lines:
-                print(f"{ours['rows']:>9} {megabytes:>6.1f} | {kind:<28} {ms:>9.2f} {megabytes / (ms / 1e3):>7.0f} "
+                print(f"{ours['rows']:>9} {megabytes:>6.1f} | {kind:<30} {ms:>9.2f} {megabytes / (ms / 1e3):>7.0f} "
                       f"{panda / ms:>8.1f}")
-            print(f"{'':>16} | re-read grown by one row = {100 * ours['grown'] / ours['whole']:.1f}% "
-                  f"of a whole read")
+            print(f"{'':>16} | re-read grown by one row = {100 * ours['grown'] / ours['new_app']:.1f}% "
+                  f"of a whole read with its buffers reused")
+            print(f"{'':>16} | first touch of {ours['fresh_bytes'] / 1e6:.0f} MB of fresh memory "
+                  f"(what a first read fills) alone: {ours['touch']:.1f} ms")
     with open("/proc/loadavg") as load:
         print("load average after:", load.read().split()[0])
 

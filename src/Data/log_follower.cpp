@@ -38,39 +38,35 @@ std::size_t rows_about(std::string_view bytes)
 
 SamplesUpdate LogFollower::read(const std::filesystem::path& file, std::vector<ZarvoData>& samples)
 {
-    const std::string name = utf8_path(file);
-    errno = 0;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        const int code = errno != 0 ? errno : EIO;
-        following_ = false;
-        samples.clear();
-        throw_system_error(std::error_code(code, std::generic_category()), "cannot open the performance log " + name);
-    }
-    std::error_code size_error;
-    const auto size = std::filesystem::file_size(file, size_error);
-    const std::size_t expected = size_error ? 0 : static_cast<std::size_t>(size);
-    // adb rewrites the whole file at every pull: the bytes already read are
-    // trusted only once the fresh file is seen to start with them.
-    if (following_ && file == file_ && samples.size() == held_ && resume_.offset > 0 &&
-        expected >= resume_.offset) {
-        following_ = false;  // until this read has succeeded
-        bool same_start = false;
-        try {
-            same_start = next_bytes_equal(in, bytes_.view().substr(0, resume_.offset), scratch_, name);
-        } catch (...) {
-            samples.clear();
-            throw;
-        }
-        if (same_start)
-            return read_rest(in, name, expected - resume_.offset, samples);
-        in.clear();
-        in.seekg(0);
-    }
+    // Whatever fails, the read returns no samples and the next one starts
+    // afresh.
+    const bool follows = following_ && file == file_ && samples.size() == held_ && resume_.offset > 0;
     following_ = false;
-    const SamplesUpdate update = read_whole(in, name, expected, samples);
-    file_ = file;
-    return update;
+    try {
+        const std::string name = utf8_path(file);
+        errno = 0;
+        std::ifstream in(file, std::ios::binary);
+        if (!in)
+            throw_system_error(std::error_code(errno != 0 ? errno : EIO, std::generic_category()),
+                               "cannot open the performance log " + name);
+        std::error_code size_error;
+        const auto size = std::filesystem::file_size(file, size_error);
+        const std::size_t expected = size_error ? 0 : static_cast<std::size_t>(size);
+        // adb rewrites the whole file at every pull: the bytes already read
+        // are trusted only once the fresh file is seen to start with them.
+        if (follows && expected >= resume_.offset) {
+            if (next_bytes_equal(in, bytes_.view().substr(0, resume_.offset), scratch_, name))
+                return read_rest(in, name, expected - resume_.offset, samples);
+            in.clear();
+            in.seekg(0);
+        }
+        const SamplesUpdate update = read_whole(in, name, expected, samples);
+        file_ = file;
+        return update;
+    } catch (...) {
+        samples.clear();
+        throw;
+    }
 }
 
 SamplesUpdate LogFollower::read_rest(std::istream& in, const std::string& name, std::size_t expected,
@@ -79,12 +75,7 @@ SamplesUpdate LogFollower::read_rest(std::istream& in, const std::string& name, 
     const std::size_t before = samples.size();
     const std::string old_rest(bytes_.view().substr(resume_.offset));
     bytes_.resize(resume_.offset);
-    try {
-        read_to_end(in, bytes_, expected, name);
-    } catch (...) {
-        samples.clear();
-        throw;
-    }
+    read_to_end(in, bytes_, expected, name);
     if (bytes_.view().substr(resume_.offset) == old_rest) {
         following_ = true;
         return {SamplesChange::unchanged, before};
@@ -93,14 +84,8 @@ SamplesUpdate LogFollower::read_rest(std::istream& in, const std::string& name, 
     // have been one that was still being written.
     const std::vector<ZarvoData> old_rows(samples.begin() + static_cast<std::ptrdiff_t>(resume_.samples),
                                           samples.end());
-    LogPlace resume;
-    try {
-        make_room(samples, resume_.samples, count_breaks(bytes_.view().substr(resume_.offset)) + 1);
-        resume = parse_log_bytes_from(bytes_.view(), name, resume_, samples, converted_);
-    } catch (...) {
-        samples.clear();
-        throw;
-    }
+    make_room(samples, resume_.samples, count_breaks(bytes_.view().substr(resume_.offset)) + 1);
+    const LogPlace resume = parse_log_bytes_from(bytes_.view(), name, resume_, samples, converted_);
     std::size_t kept = resume_.samples;
     while (kept < samples.size() && kept < before && samples[kept] == old_rows[kept - resume_.samples])
         ++kept;
@@ -117,14 +102,9 @@ SamplesUpdate LogFollower::read_whole(std::istream& in, const std::string& name,
 {
     const bool was_empty = samples.empty();
     bytes_.resize(0);
-    try {
-        read_to_end(in, bytes_, expected, name);
-        make_room(samples, 0, rows_about(bytes_.view()));
-        resume_ = parse_log_bytes_from(bytes_.view(), name, LogPlace{}, samples, converted_);
-    } catch (...) {
-        samples.clear();
-        throw;
-    }
+    read_to_end(in, bytes_, expected, name);
+    make_room(samples, 0, rows_about(bytes_.view()));
+    resume_ = parse_log_bytes_from(bytes_.view(), name, LogPlace{}, samples, converted_);
     held_ = samples.size();
     following_ = true;
     if (was_empty)
