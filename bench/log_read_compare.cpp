@@ -102,18 +102,18 @@ int read_kinds(const fs::path& original)
     const double unchanged = best_of_five([] {}, [&] { update = reader->read_file("alpha", held); });
     check(update.change == zarvo::SamplesChange::unchanged, "unchanged: a change was reported");
 
-    reader.reset();
     fs::remove_all(dir);
     // What the first read's fresh memory alone costs here: as many bytes as
-    // the log and its samples, each page touched once.
+    // the log and its samples, each page touched once. Once only: memory
+    // given back may come again without being fresh.
     const std::size_t fresh_bytes = static_cast<std::size_t>(size) + rows * sizeof(zarvo::ZarvoData);
-    std::unique_ptr<char[]> fresh;
-    const double touch = best_of_five([&] { fresh.reset(); },
-                                      [&] {
-                                          fresh.reset(new char[fresh_bytes]);
-                                          for (std::size_t at = 0; at < fresh_bytes; at += 4096)
-                                              fresh[at] = 1;
-                                      });
+    const auto start = Clock::now();
+    {
+        std::unique_ptr<volatile char[]> fresh(new volatile char[fresh_bytes]);
+        for (std::size_t at = 0; at < fresh_bytes; at += 4096)
+            fresh[at] = 1;
+    }
+    const double touch = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     std::printf("{\"rows\": %zu, \"bytes\": %.0f, \"cold\": %.3f, \"new_app\": %.3f, \"whole\": %.3f, "
                 "\"grown\": %.3f, \"unchanged\": %.3f, \"fresh_bytes\": %zu, \"touch\": %.3f}\n",
                 rows, size, cold, new_app, whole, grown, unchanged, fresh_bytes, touch);
