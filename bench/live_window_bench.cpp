@@ -67,7 +67,6 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(headset.performance_dir());
     std::size_t rows = 10000;
     zarvo::bench::write_realistic_log(log, rows);
-    std::mt19937 random(7);
 
     zarvo::WindowOptions options;
     options.run_event_loop = false;
@@ -78,7 +77,7 @@ int main(int argc, char** argv)
     std::thread writer([&] {
         while (!done) {
             std::this_thread::sleep_for(std::chrono::seconds(1));
-            std::ofstream(log, std::ios::binary | std::ios::app) << zarvo::bench::realistic_row(rows++, random);
+            std::ofstream(log, std::ios::binary | std::ios::app) << zarvo::bench::realistic_row(rows++);
         }
     });
 

@@ -1,5 +1,6 @@
-// Peak memory of one whole read of a generated log of ROWS rows, compared
-// with the size of the records it yields, and the read's user and system
+// Peak memory of the first read of a generated log of ROWS rows into a list
+// (the memory the reader keeps for the next read included), compared with
+// the size of the records it yields, and the read's user and system
 // time (the system time is mostly the first touch of fresh memory).
 // Usage: log_read_memory ROWS
 // The log is written row by row first, so the process's peak before the read
@@ -51,7 +52,9 @@ int main(int argc, char** argv)
     reader.get_csv_names();
     const rusage before = usage_now();
     const auto start = std::chrono::steady_clock::now();
-    const auto samples = reader.read_file("alpha");
+    // The first read of an app, into the updater's own list.
+    std::vector<zarvo::ZarvoData> samples;
+    reader.read_file("alpha", samples);
     const std::chrono::duration<double, std::milli> wall = std::chrono::steady_clock::now() - start;
     const rusage after = usage_now();
     fs::remove_all(dir);

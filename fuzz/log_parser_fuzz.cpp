@@ -1,5 +1,5 @@
-// Feeds arbitrary bytes to the log parser, the log name rule and the number
-// conversions. Bad input must end in a LogFormatError, never in a crash; the
+// Feeds arbitrary bytes to the log parser (its quick reading checked against
+// the exact one), the log name rule and the number conversions. Bad input must end in a LogFormatError, never in a crash; the
 // checks below trap on a broken invariant.
 
 #include "Data/csv_reader.h"
@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -34,6 +35,37 @@ void parse(const std::string& bytes)
         }
     } catch (const zarvo::LogFormatError& error) {
         check(error.line() >= 1 && error.column() <= zarvo::log_column_count);
+    }
+}
+
+// The quick reading of usual rows against the exact one: the same samples
+// (bit for bit) or the same error.
+void quick_against_exact(const std::string& text)
+{
+    std::string quick_error;
+    std::string exact_error;
+    std::vector<zarvo::ZarvoData> quick;
+    std::vector<zarvo::ZarvoData> exact;
+    try {
+        quick = zarvo::parse_log_text(text, "fuzz.csv", zarvo::RowReading::quick_first);
+    } catch (const zarvo::LogFormatError& error) {
+        quick_error = std::string(error.what()) + '|' + std::to_string(error.line()) + '|' + error.cell();
+    }
+    try {
+        exact = zarvo::parse_log_text(text, "fuzz.csv", zarvo::RowReading::exact_only);
+    } catch (const zarvo::LogFormatError& error) {
+        exact_error = std::string(error.what()) + '|' + std::to_string(error.line()) + '|' + error.cell();
+    }
+    check(quick_error == exact_error && quick.size() == exact.size());
+    for (std::size_t i = 0; i < quick.size(); ++i) {
+        zarvo::ZarvoData a = quick[i];
+        zarvo::ZarvoData b = exact[i];
+        check(std::bit_cast<std::uint64_t>(a.cpu_temperature.value) ==
+                  std::bit_cast<std::uint64_t>(b.cpu_temperature.value) &&
+              std::bit_cast<std::uint64_t>(a.gpu_temperature.value) ==
+                  std::bit_cast<std::uint64_t>(b.gpu_temperature.value));
+        a.cpu_temperature.value = a.gpu_temperature.value = b.cpu_temperature.value = b.gpu_temperature.value = 0;
+        check(a == b);
     }
 }
 
@@ -74,6 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     parse(bytes);
+    quick_against_exact(bytes);
     name_rule(bytes);
     numbers(bytes);
     return 0;

@@ -687,7 +687,7 @@ size_t records_naming(const std::string& log, const std::string& word)
 }
 
 // The workers follow the running app live; a pull caught while the headset
-// writes a row (a cut last line) is logged once, the screen keeps its content,
+// writes a row (a cut last line) shows the rows that are whole, logs nothing,
 // and the display follows again once the row is whole.
 TEST_F(Live, WorkersFollowTheHeadsetAndRecoverFromACutRow)
 {
@@ -702,9 +702,10 @@ TEST_F(Live, WorkersFollowTheHeadsetAndRecoverFromACutRow)
     const auto log = headset.performance_dir() / "1662357787-alpha-performance.csv";
     const std::string whole = log_of(7);
     test::write_file(log, whole.substr(0, whole.rfind(",41.") + 1));  // cut after a comma
-    QTest::qWait(3500);
-    EXPECT_EQ(window->sdk_version_label->text(), "SDK Version : 1.2.4");
-    EXPECT_EQ(records_naming(home.error_log_text(), "LogFormatError"), 1u) << home.error_log_text();
+    EXPECT_TRUE(wait_until([&] { return window->sdk_version_label->text() == "SDK Version : 1.2.5"; }, 8000));
+    QTest::qWait(1500);
+    EXPECT_EQ(window->sdk_version_label->text(), "SDK Version : 1.2.5");
+    EXPECT_EQ(records_naming(home.error_log_text(), "LogFormatError"), 0u) << home.error_log_text();
 
     test::write_file(log, whole);
     EXPECT_TRUE(wait_until([&] { return window->sdk_version_label->text() == "SDK Version : 1.2.6"; }, 8000));

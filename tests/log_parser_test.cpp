@@ -86,18 +86,21 @@ class LogText : public testing::TestWithParam<LogCase> {};
 TEST_P(LogText, ParsesToTheSamplesOrNamesTheBadCell)
 {
     const auto& c = GetParam();
-    if (!c.bad) {
-        EXPECT_EQ(describe(parse_log_text(c.text, "run-alpha-performance.csv")), describe(c.samples));
-        return;
-    }
-    try {
-        parse_log_text(c.text, "run-alpha-performance.csv");
-        ADD_FAILURE() << "the log was read";
-    } catch (const LogFormatError& error) {
-        EXPECT_EQ(error.file(), "run-alpha-performance.csv");
-        EXPECT_EQ(error.line(), c.bad->line);
-        EXPECT_EQ(error.column(), c.bad->column);
-        EXPECT_EQ(error.cell(), c.bad->cell);
+    for (const auto reading : {RowReading::quick_first, RowReading::exact_only}) {
+        SCOPED_TRACE(reading == RowReading::exact_only ? "exact only" : "quick first");
+        if (!c.bad) {
+            EXPECT_EQ(describe(parse_log_text(c.text, "run-alpha-performance.csv", reading)), describe(c.samples));
+            continue;
+        }
+        try {
+            parse_log_text(c.text, "run-alpha-performance.csv", reading);
+            ADD_FAILURE() << "the log was read";
+        } catch (const LogFormatError& error) {
+            EXPECT_EQ(error.file(), "run-alpha-performance.csv");
+            EXPECT_EQ(error.line(), c.bad->line);
+            EXPECT_EQ(error.column(), c.bad->column);
+            EXPECT_EQ(error.cell(), c.bad->cell);
+        }
     }
 }
 
@@ -180,6 +183,60 @@ INSTANTIATE_TEST_SUITE_P(
         LogCase{"FirstBadCellWins", "h\n1\nx,y\nz\n", {}, BadCell{3, 1, "x"}},
         LogCase{"OverflowingWholeNumber", "h\n99999999999999999999\n", {}, BadCell{2, 1, "99999999999999999999"}},
         LogCase{"LastWholeColumn", "h\n" + twelve_then(",0,0,0,-") + "\n", {}, BadCell{2, 17, "-"}}),
+    name_of);
+
+// The full row cut just after `cells` of its cells and `more` of the next.
+std::string full_row_cut(std::size_t cells, const std::string& more)
+{
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < cells; ++i)
+        at = full_row.find(',', at) + 1;
+    return full_row.substr(0, at) + more;
+}
+
+// The full row's sample with only its first seventeen columns, then
+// `cpu_temperature` from the eighteenth.
+ZarvoData first_seventeen_then(std::optional<double> cpu_temperature)
+{
+    ZarvoData s = full_row_sample();
+    s.cpu_temperature = Temperature::real(cpu_temperature.value_or(0.0));
+    s.gpu_temperature = Temperature::real(0.0);
+    s.sdk_version = "";
+    return s;
+}
+
+// The headset appends a row while the tool copies the log, so the copy may
+// end inside a row. Such a last row, with no line break after it and fewer
+// cells than the row before it, is not a sample yet; with its line break it
+// is read as it stands.
+INSTANTIATE_TEST_SUITE_P(
+    RowsStillBeingWritten, LogText,
+    testing::Values(
+        LogCase{.name = "CutAfterAComma", .text = "h\n" + full_row + "\n" + full_row_cut(17, ""),
+                .samples = {full_row_sample()}},
+        LogCase{.name = "CutInsideANumber", .text = "h\n" + full_row + "\n" + full_row_cut(17, "4"),
+                .samples = {full_row_sample()}},
+        LogCase{.name = "CutAfterTheDecimalPoint", .text = "h\n" + full_row + "\n" + full_row_cut(17, "40."),
+                .samples = {full_row_sample()}},
+        LogCase{.name = "CutAfterTheFirstCell", .text = "h\n" + full_row + "\r\n17",
+                .samples = {full_row_sample()}},
+        LogCase{.name = "FirstRowCutComparedWithTheHeader", .text = "a,b,c\n1,", .samples = {}},
+        LogCase{.name = "CutAfterACommaWithItsBreak", .text = "h\n" + full_row + "\n" + full_row_cut(17, "") + "\n",
+                .samples = {}, .bad = BadCell{3, 18, ""}},
+        LogCase{.name = "CutInsideANumberWithItsBreak",
+                .text = "h\n" + full_row + "\n" + full_row_cut(17, "4") + "\n",
+                .samples = {full_row_sample(), first_seventeen_then(4.0)}},
+        LogCase{.name = "CutAfterTheDecimalPointWithItsBreak",
+                .text = "h\n" + full_row + "\n" + full_row_cut(17, "40.") + "\r\n",
+                .samples = {full_row_sample(), first_seventeen_then(40.0)}},
+        LogCase{.name = "CompleteLastRowWithoutBreak", .text = "h\n" + full_row + "\n" + full_row,
+                .samples = {full_row_sample(), full_row_sample()}},
+        LogCase{.name = "LastRowAsLongAsTheOneBefore", .text = "h\n1,2\n1,x",
+                .samples = {}, .bad = BadCell{3, 2, "x"}},
+        LogCase{.name = "ShorterRowWithBreakBeforeTheLast", .text = "h\n" + full_row + "\n1,\n" + full_row,
+                .samples = {}, .bad = BadCell{3, 2, ""}},
+        LogCase{.name = "CutInsideAQuotedCell", .text = "h\n" + full_row + "\n" + full_row_cut(12, "\"a,\nb"),
+                .samples = {full_row_sample()}}),
     name_of);
 
 TEST(LogText, TemperaturesAreRoundedRealNumbers)

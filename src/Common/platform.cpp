@@ -1,20 +1,13 @@
 #include "Common/platform.h"
 
 #include "Common/errors.h"
-#include "Common/utf8.h"
 
 #include <QLocale>
 #include <QProcess>
 #include <QStandardPaths>
 
-#include <cerrno>
-#include <charconv>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <string_view>
-#include <system_error>
-#include <version>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -24,13 +17,11 @@
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <execinfo.h>
-#include <locale.h>
 #include <pwd.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 #if defined(__APPLE__)
 #include <mach-o/dyld.h>
-#include <xlocale.h>
 #endif
 #endif
 
@@ -188,81 +179,6 @@ std::filesystem::path path_from_utf8(const std::string& text)
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
-
-#if defined(_WIN32)
-namespace {
-
-// Appends the UTF-8 form of `piece`, written in code page `code_page`, to
-// `out`; false when a byte cannot be decoded.
-bool append_as_utf8(UINT code_page, std::string_view piece, std::wstring& wide, std::string& out)
-{
-    if (piece.empty())
-        return true;
-    if (piece.size() > static_cast<std::size_t>(INT_MAX))
-        return false;
-    const int size = static_cast<int>(piece.size());
-    const int wide_size = MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, piece.data(), size, nullptr, 0);
-    if (wide_size <= 0)
-        return false;
-    wide.resize(static_cast<std::size_t>(wide_size));
-    MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, piece.data(), size, wide.data(), wide_size);
-    const int utf8_size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, nullptr, 0, nullptr, nullptr);
-    const std::size_t old_size = out.size();
-    out.resize(old_size + static_cast<std::size_t>(utf8_size));
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, out.data() + old_size, utf8_size, nullptr, nullptr);
-    return true;
-}
-
-}  // namespace
-#endif
-
-std::optional<std::size_t> decode_default_encoding(std::string& text)
-{
-#if defined(_WIN32)
-    const UINT code_page = GetACP();
-    if (code_page == CP_UTF8)
-        return first_invalid_utf8(text);
-    std::string out;
-    out.reserve(text.size());
-    std::wstring wide;
-    // Line by line: a line feed is never part of a multi-byte character in
-    // the ANSI code pages, and a failure is then placed at its line.
-    std::size_t line_start = 0;
-    while (line_start < text.size()) {
-        const std::size_t feed = text.find('\n', line_start);
-        const std::size_t line_end = feed == std::string::npos ? text.size() : feed + 1;
-        if (!append_as_utf8(code_page, std::string_view(text).substr(line_start, line_end - line_start), wide, out))
-            return line_start;
-        line_start = line_end;
-    }
-    text = std::move(out);
-    return std::nullopt;
-#else
-    return first_invalid_utf8(text);
-#endif
-}
-
-std::optional<double> decimal_to_double(std::string_view text)
-{
-#if defined(__cpp_lib_to_chars)
-    double value = 0.0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-#else
-    // Without a floating-point from_chars (libc++ before 20): strtod in the
-    // C locale, so that the decimal point is always ".".
-    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", nullptr);
-    const std::string terminated(text);
-    char* end = nullptr;
-    errno = 0;
-    const double value = strtod_l(terminated.c_str(), &end, c_locale);
-    if (errno == ERANGE || end != terminated.c_str() + terminated.size())
-        return std::nullopt;
-    return value;
-#endif
-}
 
 void open_in_file_manager(const std::filesystem::path& folder)
 {

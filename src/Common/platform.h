@@ -1,6 +1,7 @@
 #pragma once
 // The few facts that differ between Windows, macOS and Linux. Every #ifdef on
-// the platform lives in platform.cpp; the rest of the system asks is_windows().
+// the platform lives in platform.cpp, but for the log code's own text decoding
+// and decimal conversion (Data/); the rest of the system asks is_windows().
 
 #include <filesystem>
 #include <optional>
@@ -41,18 +42,6 @@ std::vector<std::string> capture_call_stack(int skip = 0);
 // text without going through the narrow code page on Windows.
 std::string path_to_utf8(const std::filesystem::path& path);
 std::filesystem::path path_from_utf8(const std::string& text);
-
-// Turns text in the workstation's default encoding (the ANSI code page on
-// Windows, UTF-8 elsewhere) into UTF-8, in place. Returns the offset of the
-// first byte that cannot be decoded (on Windows the start of its line), and
-// then leaves `text` as it was; nothing when all of it decoded.
-std::optional<std::size_t> decode_default_encoding(std::string& text);
-
-// The double nearest to an unsigned decimal number (digits with an optional
-// point and fraction, then an optional exponent) whatever the locale.
-// Nothing when the value is out of the range of doubles; the text must
-// already have that form.
-std::optional<double> decimal_to_double(std::string_view text);
 
 // Shows `folder` in the desktop's file manager: the shell's default action on
 // Windows (returns at once); elsewhere the opener program ("open" on macOS,

@@ -2,43 +2,13 @@
 
 #include "Common/error_log.h"
 #include "Common/errors.h"
-#include "Common/platform.h"
-#include "Data/log_parser.h"
+#include "Data/log_file.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fstream>
 #include <system_error>
 
 namespace zarvo {
-namespace {
-
 namespace fs = std::filesystem;
-
-// The whole file as bytes; the stream closes on every path.
-std::string read_whole_file(const fs::path& file)
-{
-    errno = 0;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        const int code = errno != 0 ? errno : EIO;
-        throw_system_error(std::error_code(code, std::generic_category()),
-                           "cannot open the performance log " + path_to_utf8(file));
-    }
-    std::string bytes;
-    std::error_code size_error;
-    const auto size = fs::file_size(file, size_error);
-    bytes.resize(size_error ? 0 : static_cast<std::size_t>(size));
-    auto got = static_cast<std::size_t>(in.rdbuf()->sgetn(bytes.data(), static_cast<std::streamsize>(bytes.size())));
-    bytes.resize(got);
-    // A file that grew since its size was taken is read to its end.
-    char chunk[65536];
-    while ((got = static_cast<std::size_t>(in.rdbuf()->sgetn(chunk, sizeof chunk))) > 0)
-        bytes.append(chunk, got);
-    return bytes;
-}
-
-}  // namespace
 
 bool is_performance_log_name(std::string_view file_name)
 {
@@ -95,7 +65,7 @@ void CSVReader::walk(const fs::path& dir)
 
 void CSVReader::add_file(const fs::path& file)
 {
-    const std::string name = path_to_utf8(file.filename());
+    const std::string name = utf8_path(file.filename());
     if (!is_performance_log_name(name))
         return;
     const auto app = app_name_of(name);
@@ -113,18 +83,40 @@ void CSVReader::add_file(const fs::path& file)
     found_at_.try_emplace(name, file);
 }
 
-std::vector<ZarvoData> CSVReader::read_file(const std::string& app_name)
+std::optional<fs::path> CSVReader::newest_log(const std::string& app_name) const
 {
     const auto logs = name_and_path.find(app_name);
     if (logs == name_and_path.end() || logs->second.empty())
-        return {};
+        return std::nullopt;
     const std::string& newest = logs->second.back();
     const auto found = found_at_.find(newest);
-    const fs::path file = found != found_at_.end() ? found->second : csv_dir / path_from_utf8(newest);
+    fs::path file = found != found_at_.end() ? found->second : csv_dir / path_of_utf8(newest);
     std::error_code error;
     if (!fs::exists(file, error))
-        return {};
-    return parse_log_bytes(read_whole_file(file), path_to_utf8(file));
+        return std::nullopt;
+    return file;
+}
+
+std::vector<ZarvoData> CSVReader::read_file(const std::string& app_name)
+{
+    std::vector<ZarvoData> samples;
+    if (const auto file = newest_log(app_name)) {
+        whole_reader_.read(*file, samples);
+        // The list goes to the caller, who may change it.
+        whole_reader_.forget();
+    }
+    return samples;
+}
+
+SamplesUpdate CSVReader::read_file(const std::string& app_name, std::vector<ZarvoData>& samples)
+{
+    if (const auto file = newest_log(app_name))
+        return follower_.read(*file, samples);
+    follower_.forget();
+    if (samples.empty())
+        return {SamplesChange::unchanged, 0};
+    samples.clear();
+    return {SamplesChange::replaced, 0};
 }
 
 std::string_view CSVReader::get_data_from_array(std::span<const std::string_view> row, std::size_t index,

@@ -2,6 +2,7 @@
 // The log store reader: which apps have performance logs in the log store,
 // and the samples of an app's newest log.
 
+#include "Data/log_follower.h"
 #include "Data/zarvo_data.h"
 
 #include <filesystem>
@@ -44,6 +45,16 @@ public:
     // be opened.
     std::vector<ZarvoData> read_file(const std::string& app_name);
 
+    // The same samples, read into the caller's list: the chart updater keeps
+    // its list and calls this once a second. When the app's newest log is the
+    // one read into `samples` last and has only grown since, only its new
+    // rows are parsed and appended; the result tells what changed. `samples`
+    // must be as the last call left it (or empty); a list of another length
+    // is read afresh, and its memory is reused. An empty result as
+    // read_file's. A failed read leaves `samples` empty (it returns no
+    // samples) and throws read_file's error.
+    SamplesUpdate read_file(const std::string& app_name, std::vector<ZarvoData>& samples);
+
     // The row's cell at `index` when the row has more than `index` cells, else
     // `fallback` unchanged.
     static std::string_view get_data_from_array(std::span<const std::string_view> row, std::size_t index,
@@ -55,6 +66,8 @@ public:
     std::filesystem::path csv_dir;
 
 private:
+    // The file read_file reads for the app, if there is one.
+    std::optional<std::filesystem::path> newest_log(const std::string& app_name) const;
     void walk(const std::filesystem::path& dir);
     void add_file(const std::filesystem::path& file);
 
@@ -62,6 +75,10 @@ private:
     std::map<std::string, std::filesystem::path> found_at_;
     // Log names without "-" that were logged already.
     std::set<std::string> skipped_names_;
+    // Follows the log last read into a caller's list.
+    LogFollower follower_;
+    // Reads for read_file's own lists, with memory of its own.
+    LogFollower whole_reader_;
 };
 
 }  // namespace zarvo

@@ -1,6 +1,6 @@
 #include "Data/log_cells.h"
 
-#include "Common/platform.h"
+#include "Data/decimal_number.h"
 
 #include <algorithm>
 #include <cstdint>

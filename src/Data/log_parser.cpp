@@ -1,12 +1,13 @@
 #include "Data/log_parser.h"
 
-#include "Common/platform.h"
 #include "Data/log_cells.h"
 #include "Data/one_decimal.h"
+#include "Data/text_encoding.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 
 namespace zarvo {
 
@@ -69,7 +70,8 @@ std::size_t count_byte(std::string_view text, char byte)
     return total;
 }
 
-// Line breaks in `text`: CR LF, LF and a lone CR each count once.
+}  // namespace
+
 std::size_t count_breaks(std::string_view text)
 {
     std::size_t breaks = count_byte(text, '\n');
@@ -80,6 +82,8 @@ std::size_t count_breaks(std::string_view text)
             ++breaks;
     return breaks;
 }
+
+namespace {
 
 // A cell as an error message shows it: control characters escaped, and cut
 // short so that a huge quoted cell cannot flood the error log.
@@ -115,51 +119,127 @@ constexpr auto ends_cell = [] {
     return table;
 }();
 
+
+// A cell of the wrong form, kept until the end of its row shows whether the
+// row counts at all.
+struct BadCell {
+    std::size_t line;
+    std::size_t column;  // from 0
+    std::string cell;
+    const char* problem;
+};
+
+// How the last row read ended.
+enum class RowEnd { end_of_text, line_feed, carriage_return };
+
 // Reads CSV text row by row, turning each cell into its field as soon as it
 // is split off; cells past the twentieth are split and dropped.
 class LogReader {
 public:
-    LogReader(std::string_view text, const std::string& file) : text_(text), file_(file) {}
+    LogReader(std::string_view text, const LogPlace& from) : text_(text), at_(from.offset), line_(from.line) {}
 
     bool at_end() const { return at_ >= text_.size(); }
+    std::size_t offset() const { return at_; }
+    std::size_t line() const { return line_; }
+    RowEnd row_end() const { return row_end_; }
 
-    // Requires !at_end().
-    void skip_row()
+    // Passes over the header, whose content is never looked at; returns its
+    // number of cells. Requires !at_end().
+    std::size_t skip_row()
     {
         if (is_break(text_[at_])) {
             skip_break();
-            return;
+            return 0;
         }
-        do
+        std::size_t cells = 0;
+        do {
             next_cell(ignored_);
-        while (next_cell_follows());
+            ++cells;
+        } while (next_cell_follows());
+        return cells;
     }
 
-    // Fills every field of `sample` from the next row; requires !at_end().
-    void read_row(ZarvoData& sample)
+    // Fills every field of `sample` from the next row and returns its number
+    // of cells; requires !at_end(). The first cell of a wrong form goes to
+    // `bad`, and the rest of the row is only split.
+    std::size_t read_row(ZarvoData& sample, std::optional<BadCell>& bad)
     {
         std::size_t cells = 0;
         if (is_break(text_[at_])) {
             skip_break();  // an empty line: a row with no cells
         } else {
             do {
-                if (cells < log_column_count)
-                    read_cell(sample, cells);
+                if (cells < log_column_count && !bad)
+                    read_cell(sample, cells, bad);
                 else
                     next_cell(ignored_);
                 ++cells;
             } while (next_cell_follows());
         }
-        for (std::size_t column = cells; column < log_column_count; ++column)
-            convert(sample, column, columns[column].missing, line_);
+        for (std::size_t column = cells; column < log_column_count && !bad; ++column)
+            convert(sample, column, columns[column].missing, line_, bad);
+        return cells;
+    }
+
+    // The quick reading of a row of the usual shape: twelve whole numbers of
+    // bare digits, a plain text, four whole numbers, two plain decimals, a
+    // plain text, then a line break. Converts exactly as read_row does. False,
+    // with nothing consumed, for a row of any other shape; `sample` may then
+    // hold some of its fields.
+    bool quick_row(ZarvoData& sample)
+    {
+        const char* p = text_.data() + at_;
+        const char* const end = text_.data() + text_.size();
+        for (std::size_t column = 0; column < 12; ++column)
+            if (!quick_whole(p, end, sample.*columns[column].whole))
+                return false;
+        std::string_view single_pass;
+        if (!quick_text(p, end, single_pass) || p == end || *p != ',')
+            return false;
+        ++p;
+        for (std::size_t column = 13; column < 17; ++column)
+            if (!quick_whole(p, end, sample.*columns[column].whole))
+                return false;
+        if (!quick_decimal(p, end, sample.cpu_temperature) || !quick_decimal(p, end, sample.gpu_temperature))
+            return false;
+        std::string_view sdk_version;
+        if (!quick_text(p, end, sdk_version) || p == end || *p == ',')
+            return false;
+        // A list read again mostly holds these texts already.
+        if (sample.single_pass != single_pass)
+            sample.single_pass.assign(single_pass);
+        if (const std::string_view trimmed = trim_white_space(sdk_version); sample.sdk_version != trimmed)
+            sample.sdk_version.assign(trimmed);
+        at_ = static_cast<std::size_t>(p - text_.data());
+        skip_break();
+        return true;
+    }
+
+    [[noreturn]] void throw_bad_cell(const BadCell& bad, const std::string& file) const
+    {
+        const std::string message = file + ", line " + std::to_string(bad.line) + ", column " +
+                                    std::to_string(bad.column + 1) + " (" +
+                                    std::string(log_column_names[bad.column]) + "): the cell \"" +
+                                    shown_cell(bad.cell) + "\" " + bad.problem;
+        throw LogFormatError(file, bad.line, bad.column + 1, bad.cell, message);
     }
 
 private:
     static bool is_break(char c) { return c == '\n' || c == '\r'; }
 
+    // Requires a line break at at_.
     void skip_break()
     {
-        at_ += text_[at_] == '\r' && at_ + 1 < text_.size() && text_[at_ + 1] == '\n' ? 2 : 1;
+        if (text_[at_] == '\n') {
+            ++at_;
+            row_end_ = RowEnd::line_feed;
+        } else if (at_ + 1 < text_.size() && text_[at_ + 1] == '\n') {
+            at_ += 2;
+            row_end_ = RowEnd::line_feed;
+        } else {
+            ++at_;
+            row_end_ = RowEnd::carriage_return;
+        }
         ++line_;
     }
 
@@ -167,8 +247,10 @@ private:
     // when a line break or the end of the text ends the row.
     bool next_cell_follows()
     {
-        if (at_end())
+        if (at_end()) {
+            row_end_ = RowEnd::end_of_text;
             return false;
+        }
         if (text_[at_] == ',') {
             ++at_;  // a comma at the very end still leaves one empty cell
             return true;
@@ -177,7 +259,72 @@ private:
         return false;
     }
 
-    void read_cell(ZarvoData& sample, std::size_t column)
+    // Bare digits, at most 18 so that they fit, then a comma.
+    static bool quick_whole(const char*& p, const char* end, std::int64_t& field)
+    {
+        const char* const begin = p;
+        std::uint64_t value = 0;
+        const char* q = p;
+        for (; q != end; ++q) {
+            const unsigned digit = static_cast<unsigned char>(*q) - unsigned{'0'};
+            if (digit > 9)
+                break;
+            value = value * 10 + digit;
+        }
+        if (q == begin || q - begin > 18 || q == end || *q != ',')
+            return false;
+        field = static_cast<std::int64_t>(value);
+        p = q + 1;
+        return true;
+    }
+
+    // Digits with an optional point and fraction, at most 15 digits in all,
+    // then a comma: the same double as the exact reading's, one division.
+    static bool quick_decimal(const char*& p, const char* end, Temperature& field)
+    {
+        static constexpr double powers_of_ten[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        std::uint64_t digits = 0;
+        int count = 0;
+        int fraction = 0;
+        bool after_point = false;
+        const char* q = p;
+        for (; q != end; ++q) {
+            const unsigned digit = static_cast<unsigned char>(*q) - unsigned{'0'};
+            if (digit <= 9) {
+                digits = digits * 10 + digit;
+                ++count;
+                fraction += after_point ? 1 : 0;
+            } else if (*q == '.' && !after_point) {
+                after_point = true;
+            } else {
+                break;
+            }
+        }
+        if (count == 0 || count > 15 || q == end || *q != ',')
+            return false;
+        const double value = static_cast<double>(digits) / powers_of_ten[fraction];
+        // With one decimal at most the value is the double nearest to a
+        // multiple of 0.1 already, which rounding would give back unchanged.
+        field = Temperature::real(fraction <= 1 && count <= 12 ? value : round_to_one_decimal(value));
+        p = q + 1;
+        return true;
+    }
+
+    // An unquoted cell without line breaks, up to the comma or break after it.
+    static bool quick_text(const char*& p, const char* end, std::string_view& cell)
+    {
+        if (p != end && *p == '"')
+            return false;
+        const char* q = p;
+        while (q != end && !ends_cell[static_cast<unsigned char>(*q)])
+            ++q;
+        cell = {p, static_cast<std::size_t>(q - p)};
+        p = q;
+        return true;
+    }
+
+    void read_cell(ZarvoData& sample, std::size_t column, std::optional<BadCell>& bad)
     {
         const Column& kind = columns[column];
         if (kind.whole && !at_end() && text_[at_] != '"') {
@@ -200,34 +347,28 @@ private:
             }
         }
         const std::size_t line = line_;
-        convert(sample, column, next_cell(quoted_), line);
+        convert(sample, column, next_cell(quoted_), line, bad);
     }
 
-    void convert(ZarvoData& sample, std::size_t column, std::string_view cell, std::size_t line) const
+    static void convert(ZarvoData& sample, std::size_t column, std::string_view cell, std::size_t line,
+                        std::optional<BadCell>& bad)
     {
         const Column& kind = columns[column];
         if (kind.whole) {
             const auto value = parse_whole_number(cell);
             if (!value)
-                throw_bad_cell(column, cell, line, "is not a whole number of at most 64 bits");
-            sample.*kind.whole = *value;
+                bad = BadCell{line, column, std::string(cell), "is not a whole number of at most 64 bits"};
+            else
+                sample.*kind.whole = *value;
         } else if (kind.temperature) {
             const auto value = parse_real_number(cell);
             if (!value)
-                throw_bad_cell(column, cell, line, "is not a decimal real number");
-            sample.*kind.temperature = Temperature::real(round_to_one_decimal(*value));
+                bad = BadCell{line, column, std::string(cell), "is not a decimal real number"};
+            else
+                sample.*kind.temperature = Temperature::real(round_to_one_decimal(*value));
         } else {
             (sample.*kind.text).assign(kind.trimmed ? trim_white_space(cell) : cell);
         }
-    }
-
-    [[noreturn]] void throw_bad_cell(std::size_t column, std::string_view cell, std::size_t line,
-                                     const char* problem) const
-    {
-        const std::string message = file_ + ", line " + std::to_string(line) + ", column " +
-                                    std::to_string(column + 1) + " (" + std::string(log_column_names[column]) +
-                                    "): the cell \"" + shown_cell(cell) + "\" " + problem;
-        throw LogFormatError(file_, line, column + 1, std::string(cell), message);
     }
 
     // The cell at at_, quoted or not; a quoted cell's text is built in
@@ -279,12 +420,35 @@ private:
     }
 
     std::string_view text_;
-    const std::string& file_;
     std::size_t at_ = 0;
     std::size_t line_ = 1;
+    RowEnd row_end_ = RowEnd::end_of_text;
     std::string quoted_;
     std::string ignored_;
 };
+
+// The offset just past the `feeds`-th line feed of `bytes` (counting from 1).
+std::size_t after_line_feeds(std::string_view bytes, std::size_t feeds)
+{
+    std::size_t at = 0;
+    for (; feeds > 0; --feeds)
+        at = bytes.find('\n', at) + 1;
+    return at;
+}
+
+[[noreturn]] void throw_undecodable(std::string_view bytes, std::size_t bad, const std::string& file,
+                                    std::size_t first_line)
+{
+    const std::string_view before = bytes.substr(0, bad);
+    const std::size_t line_start = before.find_last_of("\r\n") + 1;  // npos + 1 is 0
+    char byte[8];
+    std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(bytes[bad]));
+    const std::size_t line = first_line + count_breaks(before);
+    throw LogFormatError(file, line, 0, std::string(1, bytes[bad]),
+                         file + ", line " + std::to_string(line) + ": the byte " + byte + " at position " +
+                             std::to_string(bad - line_start + 1) +
+                             " of the line cannot be decoded in the workstation's text encoding");
+}
 
 }  // namespace
 
@@ -294,39 +458,79 @@ LogFormatError::LogFormatError(std::string file, std::size_t line, std::size_t c
 {
 }
 
-std::vector<ZarvoData> parse_log_text(std::string_view text, const std::string& file)
+LogPlace parse_log_rows(std::string_view text, const std::string& file, const LogPlace& from,
+                        std::vector<ZarvoData>& samples, RowReading reading)
+{
+    LogReader rows(text, from);
+    std::size_t written = from.samples;
+    LogPlace resume = from;
+    std::size_t cells_before = from.cells_before;
+    if (!rows.at_end() && from.in_header) {
+        cells_before = rows.skip_row();
+        if (rows.row_end() == RowEnd::line_feed)
+            resume = {rows.offset(), rows.line(), written, cells_before, false};
+    }
+    std::optional<BadCell> bad;
+    while (!rows.at_end()) {
+        // Every field is set from the row, so a sample already in the list
+        // is simply written over, and fresh memory is written once.
+        ZarvoData& sample = written < samples.size() ? samples[written] : samples.emplace_back();
+        std::size_t cells = log_column_count;
+        if (reading == RowReading::exact_only || !rows.quick_row(sample)) {
+            cells = rows.read_row(sample, bad);
+            if (rows.row_end() == RowEnd::end_of_text && cells < cells_before)
+                break;  // the writer is still adding this row: not a sample yet
+            if (bad)
+                rows.throw_bad_cell(*bad, file);
+        }
+        ++written;
+        cells_before = cells;
+        if (rows.row_end() == RowEnd::line_feed)
+            resume = {rows.offset(), rows.line(), written, cells_before, false};
+    }
+    samples.erase(samples.begin() + static_cast<std::ptrdiff_t>(written), samples.end());
+    return resume;
+}
+
+LogPlace parse_log_bytes_from(std::string_view bytes, const std::string& file, const LogPlace& from,
+                              std::vector<ZarvoData>& samples, std::string& converted, RowReading reading)
+{
+    const std::string_view raw = bytes.substr(from.offset);
+    std::string_view text;
+    if (const auto bad = decode_default_encoding(raw, converted, text))
+        throw_undecodable(raw, *bad, file, from.line);
+    LogPlace start = from;
+    start.offset = 0;
+    LogPlace resume = parse_log_rows(text, file, start, samples, reading);
+    // A converted text keeps every line feed and makes none, so a row start
+    // after the n-th line feed of the text is just after the n-th of the bytes.
+    const std::size_t in_bytes = text.data() == raw.data()
+                                     ? resume.offset
+                                     : after_line_feeds(raw, count_byte(text.substr(0, resume.offset), '\n'));
+    resume.offset = from.offset + in_bytes;
+    return resume;
+}
+
+std::vector<ZarvoData> parse_log_text(std::string_view text, const std::string& file, RowReading reading)
 {
     std::vector<ZarvoData> samples;
-    LogReader rows(text, file);
-    if (rows.at_end())
+    if (text.empty())
         return samples;
-    rows.skip_row();  // the header: its content is never looked at
     // Room for every row up front, so that the list never holds two copies
     // of itself while it grows.
     samples.reserve(count_breaks(text) + 1);
-    // Filled on the stack and copied once into the list's fresh memory.
-    ZarvoData sample;
-    while (!rows.at_end()) {
-        rows.read_row(sample);
-        samples.push_back(sample);
-    }
+    parse_log_rows(text, file, LogPlace{}, samples, reading);
     return samples;
 }
 
-std::vector<ZarvoData> parse_log_bytes(std::string bytes, const std::string& file)
+std::vector<ZarvoData> parse_log_bytes(std::string_view bytes, const std::string& file)
 {
-    if (const auto bad = decode_default_encoding(bytes)) {
-        const std::string_view before = std::string_view(bytes).substr(0, *bad);
-        const std::size_t line_start = before.find_last_of("\r\n") + 1;  // npos + 1 is 0
-        char byte[8];
-        std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(bytes[*bad]));
-        const std::size_t line = count_breaks(before) + 1;
-        throw LogFormatError(file, line, 0, std::string(1, bytes[*bad]),
-                             file + ", line " + std::to_string(line) + ": the byte " + byte + " at position " +
-                                 std::to_string(*bad - line_start + 1) +
-                                 " of the line cannot be decoded in the workstation's text encoding");
-    }
-    return parse_log_text(bytes, file);
+    std::vector<ZarvoData> samples;
+    std::string converted;
+    if (!bytes.empty())
+        samples.reserve(count_breaks(bytes) + 1);
+    parse_log_bytes_from(bytes, file, LogPlace{}, samples, converted);
+    return samples;
 }
 
 }  // namespace zarvo

@@ -50,12 +50,55 @@ inline std::string_view get_data_from_array(std::span<const std::string_view> ro
     return index < row.size() ? row[index] : fallback;
 }
 
+// The start of a row, with what the rows before it leave to the rest: a parse
+// that begins here goes on exactly as the parse from the top of the log would.
+// The default place is the top of a log, where the header comes.
+struct LogPlace {
+    std::size_t offset = 0;        // of the row's first byte
+    std::size_t line = 1;          // the line the row starts on
+    std::size_t samples = 0;       // samples read from the rows before it
+    std::size_t cells_before = 0;  // cells of the row before it
+    bool in_header = true;         // the row here is the header
+};
+
+// How rows are read. A row of the usual shape (twenty plain cells of the
+// common forms, then a line break) has a quick reading; every other row, and
+// every row with exact_only, goes through the exact reading. exact_only is the
+// reference against which the quick reading is checked.
+enum class RowReading { quick_first, exact_only };
+
+// Reads the rows of `text` from `from` to the end into `samples`, one sample
+// per row from index from.samples on (samples there are written over, their
+// memory reused; those left over are dropped); `file` names the log in errors.
+// A last row without a line break after it and with fewer cells than the row
+// before it is still being written and gives no sample. Returns the last row
+// start that follows a line feed ending a row (else `from`): the text before
+// it is final, so a parse of the same text grown at its end may resume there.
+// Throws LogFormatError at the first cell of a wrong form; `samples` then
+// holds some samples of rows before it.
+LogPlace parse_log_rows(std::string_view text, const std::string& file, const LogPlace& from,
+                        std::vector<ZarvoData>& samples, RowReading reading = RowReading::quick_first);
+
+// The same for the bytes of a log file in the workstation's default encoding,
+// from the row start `from` in them; the place returned is in the bytes too.
+// The text is built in `converted` where the encoding is not UTF-8. Throws
+// LogFormatError at the first byte that cannot be decoded before any row is
+// read.
+LogPlace parse_log_bytes_from(std::string_view bytes, const std::string& file, const LogPlace& from,
+                              std::vector<ZarvoData>& samples, std::string& converted,
+                              RowReading reading = RowReading::quick_first);
+
 // The samples of a log held as UTF-8 text, oldest row first. `file` names the
 // log in errors. Throws LogFormatError at the first cell of a wrong form.
-std::vector<ZarvoData> parse_log_text(std::string_view text, const std::string& file);
+std::vector<ZarvoData> parse_log_text(std::string_view text, const std::string& file,
+                                      RowReading reading = RowReading::quick_first);
 
 // The same for the bytes of a log file in the workstation's default encoding.
 // Throws LogFormatError at the first byte that cannot be decoded.
-std::vector<ZarvoData> parse_log_bytes(std::string bytes, const std::string& file);
+std::vector<ZarvoData> parse_log_bytes(std::string_view bytes, const std::string& file);
+
+// Line breaks in `text`: CR LF, LF and a lone CR each count once. One more
+// than this bounds the rows of a log.
+std::size_t count_breaks(std::string_view text);
 
 }  // namespace zarvo

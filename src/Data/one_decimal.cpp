@@ -1,6 +1,6 @@
 #include "Data/one_decimal.h"
 
-#include "Common/platform.h"
+#include "Data/decimal_number.h"
 
 #include <charconv>
 #include <string_view>
