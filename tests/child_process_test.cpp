@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-
 namespace zarvo {
 namespace {
 
@@ -84,10 +82,9 @@ protected:
             old_path_ = path;
     }
     void TearDown() override { test::set_env("PATH", old_path_); }
-    void set_search_path(const fs::path& dir) const
-    {
-        test::set_env("PATH", path_to_utf8(dir) + QDir::listSeparator().toLatin1() + old_path_.value_or(""));
-    }
+    // The whole search path: the machine's own may hold a real adb, which
+    // must never run here.
+    void set_search_path(const fs::path& dir) const { test::set_env("PATH", path_to_utf8(dir)); }
 
     test::FakeHeadset headset;
     std::optional<std::string> old_path_;
