@@ -325,6 +325,7 @@ constexpr std::array<const char*, 3> old_identity{"old model", "old serial", "ol
 constexpr std::array<const char*, 3> new_identity{"Zarvo Neo 3", "ZV3A1B2C3D4E", "5.2.1.0-20220901"};
 const std::string not_found = "FileNotFoundError";
 
+// Both calls fail alike, so the error log holds one report of the run.
 INSTANTIATE_TEST_SUITE_P(
     Cases, Failures,
     testing::Values(
@@ -339,7 +340,7 @@ INSTANTIATE_TEST_SUITE_P(
                     .connected_after = false,
                     .identity = old_identity,
                     .log_starts = {"adb not found, please add adb to environment variables.\n",
-                                   "FileNotFoundError: ", "FileNotFoundError: "}},
+                                   "FileNotFoundError: "}},
         // The first loss in a run only sets the status; the flag stays as it was.
         FailureCase{.name = "AdbMissingWhileConnected",
                     .arrange = [](const test::FakeHeadset& h) { h.remove_adb(); },
@@ -352,7 +353,7 @@ INSTANTIATE_TEST_SUITE_P(
                     .connected_after = true,
                     .identity = old_identity,
                     .log_starts = {"adb not found, please add adb to environment variables.\n",
-                                   "FileNotFoundError: ", "FileNotFoundError: "}},
+                                   "FileNotFoundError: "}},
         FailureCase{.name = "AdbMayNotRun",
                     .arrange = [](const test::FakeHeadset& h) { h.make_adb_unrunnable(); },
                     .status_before = Status::Connected,
@@ -363,7 +364,7 @@ INSTANTIATE_TEST_SUITE_P(
                     .status_after = Status::Connected,
                     .connected_after = true,
                     .identity = old_identity,
-                    .log_starts = {"PermissionError: ", "PermissionError: "}},
+                    .log_starts = {"PermissionError: "}},
         FailureCase{.name = "InvalidPackageList",
                     .arrange = [](const test::FakeHeadset& h) { h.set_state(invalid_utf8_for("pm list packages")); },
                     .status_before = Status::Connected,
@@ -374,7 +375,7 @@ INSTANTIATE_TEST_SUITE_P(
                     .status_after = Status::Connected,
                     .connected_after = true,
                     .identity = old_identity,
-                    .log_starts = {"ValueError: ", "ValueError: "}},
+                    .log_starts = {"ValueError: "}},
         FailureCase{.name = "InvalidModel",
                     .arrange =
                         [](const test::FakeHeadset& h) { h.set_state(invalid_utf8_for("getprop ro.product.model")); },
@@ -387,7 +388,7 @@ INSTANTIATE_TEST_SUITE_P(
                     .status_after = Status::Connected,
                     .connected_after = true,
                     .identity = old_identity,
-                    .log_starts = {"ValueError: ", "ValueError: "}},
+                    .log_starts = {"ValueError: "}},
         FailureCase{.name = "InvalidSerial",
                     .arrange =
                         [](const test::FakeHeadset& h) { h.set_state(invalid_utf8_for("getprop sys.nv.serialno")); },
@@ -400,7 +401,7 @@ INSTANTIATE_TEST_SUITE_P(
                     .status_after = Status::Connected,
                     .connected_after = true,
                     .identity = {"Zarvo Neo 3", "old serial", "old version"},
-                    .log_starts = {"ValueError: ", "ValueError: "}},
+                    .log_starts = {"ValueError: "}},
         FailureCase{.name = "InvalidVersion",
                     .arrange =
                         [](const test::FakeHeadset& h) {
@@ -415,7 +416,7 @@ INSTANTIATE_TEST_SUITE_P(
                     .status_after = Status::Connected,
                     .connected_after = true,
                     .identity = {"Zarvo Neo 3", "ZV3A1B2C3D4E", "old version"},
-                    .log_starts = {"ValueError: ", "ValueError: "}},
+                    .log_starts = {"ValueError: "}},
         FailureCase{.name = "InvalidRecordingSwitch",
                     .arrange =
                         [](const test::FakeHeadset& h) {
@@ -429,7 +430,7 @@ INSTANTIATE_TEST_SUITE_P(
                     .status_after = Status::Connected,
                     .connected_after = true,
                     .identity = new_identity,
-                    .log_starts = {"ValueError: ", "ValueError: "}},
+                    .log_starts = {"ValueError: "}},
         FailureCase{.name = "InvalidInstallOutput",
                     .arrange =
                         [](const test::FakeHeadset& h) {
@@ -444,7 +445,7 @@ INSTANTIATE_TEST_SUITE_P(
                     .status_after = Status::Disconnected,
                     .connected_after = true,
                     .identity = new_identity,
-                    .log_starts = {"ValueError: ", "ValueError: "}},
+                    .log_starts = {"ValueError: "}},
         FailureCase{.name = "InvalidServiceListing",
                     .arrange = [](const test::FakeHeadset& h) { h.set_state(invalid_utf8_for(list_services[1])); },
                     .status_before = Status::Disconnected,
@@ -456,7 +457,7 @@ INSTANTIATE_TEST_SUITE_P(
                     .status_after = Status::Disconnected,
                     .connected_after = true,
                     .identity = new_identity,
-                    .log_starts = {"ValueError: ", "ValueError: "}},
+                    .log_starts = {"ValueError: "}},
         // The service did start; the next sequence finds it running.
         FailureCase{.name = "InvalidServiceStartOutput",
                     .arrange =
@@ -482,7 +483,7 @@ INSTANTIATE_TEST_SUITE_P(
                     .status_after = Status::Connected,
                     .connected_after = true,
                     .identity = new_identity,
-                    .log_starts = {"ValueError: ", "ValueError: "}}),
+                    .log_starts = {"ValueError: "}}),
     [](const auto& info) { return info.param.name; });
 
 // Losing the headset: the first loss in a run is told by the check sequence,
@@ -619,6 +620,74 @@ TEST_F(AdbManagerTest, CallersCommandComesBackTrimmed)
     EXPECT_EQ(manager.execute_command({headset.adb(), "shell", "getprop sys.nv.serialno"}), "ZV3A1B2C3D4E");
     EXPECT_EQ(headset.calls(), expand(join({{list_packages}, identity, {list_services, get_serial}})));
 }
+
+// How many messages of the error log start with `kind`.
+long reports_of(const std::vector<std::string>& messages, const std::string& kind)
+{
+    return std::count_if(messages.begin(), messages.end(),
+                         [&](const std::string& message) { return message.rfind(kind, 0) == 0; });
+}
+
+// While the link stays broken, polls fail alike: one error report per run of
+// them, and a poll that goes well in between starts a new run.
+struct RunCase {
+    const char* name;
+    void (*breaks)(const test::FakeHeadset&);
+    std::string report;                 // how the run's error report starts
+    std::vector<std::string> one_time;  // the other messages, as before
+};
+
+void PrintTo(const RunCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class FailureRuns : public AdbManagerTest, public testing::WithParamInterface<RunCase> {};
+
+TEST_P(FailureRuns, AreReportedOncePerRun)
+{
+    const RunCase& row = GetParam();
+    const auto poll_twenty_times = [&] {
+        for (int i = 0; i < 20; ++i)
+            manager.get_csv(get_temp_csv_dir());
+    };
+    row.breaks(headset);
+    poll_twenty_times();
+    EXPECT_EQ(reports_of(home.error_log_messages(), row.report), 1) << home.error_log_text();
+
+    headset.place_adb();
+    headset.set_state(test::ready_headset());
+    manager.get_csv(get_temp_csv_dir());
+    ASSERT_TRUE(fs::exists(pulled_log()));
+
+    row.breaks(headset);
+    poll_twenty_times();
+    auto messages = home.error_log_messages();
+    EXPECT_EQ(reports_of(messages, row.report), 2) << home.error_log_text();
+    std::erase_if(messages, [&](const std::string& message) { return message.rfind(row.report, 0) == 0; });
+    EXPECT_EQ(messages, row.one_time);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailureRuns,
+    testing::Values(
+        RunCase{.name = "AdbMissing",
+                .breaks = [](const test::FakeHeadset& h) { h.remove_adb(); },
+                .report = "FileNotFoundError: ",
+                .one_time = {"adb not found, please add adb to environment variables.\n"}},
+        RunCase{.name = "AdbMayNotRun",
+                .breaks = [](const test::FakeHeadset& h) { h.make_adb_unrunnable(); },
+                .report = "PermissionError: ",
+                .one_time = {}},
+        RunCase{.name = "InvalidPackageList",
+                .breaks = [](const test::FakeHeadset& h) { h.set_state(invalid_utf8_for("pm list packages")); },
+                .report = "ValueError: ",
+                .one_time = {}},
+        RunCase{.name = "InvalidModel",
+                .breaks = [](const test::FakeHeadset& h) { h.set_state(invalid_utf8_for("getprop ro.product.model")); },
+                .report = "ValueError: ",
+                .one_time = {}}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace zarvo

@@ -1,14 +1,16 @@
-// The device poller and the UI thread can meet the same notice condition at
-// the same time; each flag-guarded notice must still be raised only once.
+// The device poller and the export can meet the same notice condition or the
+// same failure at the same time; each must still be told only once.
 
 #include "Common/adb_manager.h"
 #include "Common/zarvo_helper.h"
+#include "support/adb_calls.h"
 #include "support/fake_headset.h"
 #include "support/recorders.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -122,6 +124,53 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {"APK", "Please install Zarvo_Performance_Tool apk to Zarvo Device.\n"}}),
     [](const auto& info) { return info.param.name; });
+
+// Runs `poller` and `exporter` at once, each on its own thread.
+template <typename Poller, typename Exporter>
+void race(Poller poller, Exporter exporter)
+{
+    StartGate start;
+    std::thread first([&] {
+        start.wait();
+        poller();
+    });
+    std::thread second([&] {
+        start.wait();
+        exporter();
+    });
+    start.open();
+    first.join();
+    second.join();
+}
+
+// Both threads fail alike again and again: one run, one report.
+TEST(FailureRace, BothThreadsMakeOneRun)
+{
+    const test::TempHome home;
+    test::set_env("LC_ALL", "en_US.UTF-8");
+    start_core_services();
+    const test::NoticeRecorder notices;
+    const test::FakeHeadset headset;
+    headset.remove_adb();
+    ADBManager manager(headset.adb(), headset.apk_path());
+    fs::create_directories(home.path() / "ExportCSV");
+    race(
+        [&] {
+            for (int i = 0; i < 20; ++i)
+                manager.get_csv(get_temp_csv_dir());
+        },
+        [&] {
+            for (int i = 0; i < 20; ++i)
+                manager.export_csv(home.path() / "ExportCSV");
+        });
+    const auto messages = home.error_log_messages();
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                            [](const std::string& message) { return message.rfind("FileNotFoundError: ", 0) == 0; }),
+              1)
+        << home.error_log_text();
+    const test::Notice adb_not_found{"ADB", "adb not found, please add adb to environment variables.\n"};
+    EXPECT_EQ(notices.notices(), std::vector<test::Notice>{adb_not_found});
+}
 
 }  // namespace
 }  // namespace zarvo

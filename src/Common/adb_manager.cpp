@@ -4,6 +4,7 @@
 #include "Common/child_process.h"
 #include "Common/zarvo_helper.h"
 
+#include <iostream>
 #include <utility>
 
 namespace zarvo {
@@ -25,6 +26,18 @@ std::string without_every(std::string text, const std::string& part)
     for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at))
         text.erase(at, part.size());
     return text;
+}
+
+bool is_program_not_found(const std::exception_ptr& failure)
+{
+    // Only the kind is asked here; the failure itself is reported by the caller.
+    try {
+        std::rethrow_exception(failure);
+    } catch (const FileNotFoundError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 DeliveredTools delivered_tools()
@@ -63,6 +76,10 @@ ADBManager::ADBManager(std::string adb_program, std::filesystem::path apk_file)
 {
 }
 
+struct ADBManager::Sequence {
+    bool failed = false;
+};
+
 std::string ADBManager::execute_cmd_command(const std::vector<std::string>& command)
 {
     const ChildRun run = run_child(command);
@@ -89,16 +106,23 @@ std::string ADBManager::execute_cmd_command(const std::vector<std::string>& comm
 
 void ADBManager::get_device_status()
 {
+    read_identity();
+}
+
+bool ADBManager::read_identity()
+{
     if (!isconnected)
-        return;
+        return true;
     try {
         ZarvoDevice& device = get_device();
         device.device_name.set(execute_cmd_command(adb_commands::get_model(adb)));
         device.device_serial_number.set(execute_cmd_command(adb_commands::get_serial_number(adb)));
         device.device_system_version.set(execute_cmd_command(adb_commands::get_system_version(adb)));
         execute_cmd_command(adb_commands::record_csv_on(adb));
+        return true;
     } catch (...) {
-        set_log_text(error_report(std::current_exception()));
+        report(std::current_exception());
+        return false;
     }
 }
 
@@ -120,7 +144,7 @@ void ADBManager::set_device_status(ZARVO_DEVICE_STATUS status)
     current = Status::Disconnected;
 }
 
-std::string ADBManager::check_and_run(const std::vector<std::string>& command)
+std::string ADBManager::check_and_run(const std::vector<std::string>& command, Sequence& sequence)
 {
     const std::string packages = execute_cmd_command(adb_commands::list_packages(adb));
     if (!contains(packages, adb_commands::home_package)) {
@@ -135,7 +159,8 @@ std::string ADBManager::check_and_run(const std::vector<std::string>& command)
     }
 
     isconnected = true;
-    get_device_status();
+    if (!read_identity())
+        sequence.failed = true;
 
     // The service's own package name contains the companion app's name.
     if (!contains(without_every(packages, adb_commands::service_package), adb_commands::companion_package)) {
@@ -155,37 +180,55 @@ std::string ADBManager::check_and_run(const std::vector<std::string>& command)
     return execute_cmd_command(command);
 }
 
+void ADBManager::report(std::exception_ptr failure, std::source_location caught_at)
+{
+    failures_.report(failure, caught_at);
+}
+
 void ADBManager::handle_failure(std::exception_ptr failure) noexcept
 {
     try {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const FileNotFoundError&) {
+        if (is_program_not_found(failure)) {
             set_device_status(Status::Disconnected);
             if (!is_show_not_found_adb.exchange(true)) {
                 set_log_text(_(adb_not_found_text));
                 show_notice("ADB", _(adb_not_found_text));
             }
-        } catch (...) {
         }
-        set_log_text(error_report(failure));
+        report(failure);
     } catch (...) {
-        // Telling about the failure failed too; the log is the last resort.
+        // Telling about the failure failed too (a notice that could not be
+        // shown): the log is the last resort, for both failures.
         try {
+            set_log_text(error_report(failure));
             set_log_text(error_report(std::current_exception()));
-        } catch (...) {
+        } catch (const std::exception& last) {
+            std::cerr << "zarvo_performance_tool: a failure could not be logged: " << last.what() << '\n';
         }
     }
 }
 
 std::string ADBManager::execute_command(const std::vector<std::string>& command)
 {
+    Sequence sequence;
+    return execute_checked(command, sequence);
+}
+
+std::string ADBManager::execute_checked(const std::vector<std::string>& command, Sequence& sequence)
+{
+    std::string result;
     try {
-        return check_and_run(command);
+        result = check_and_run(command, sequence);
     } catch (...) {
+        sequence.failed = true;
         handle_failure(std::current_exception());
+        result = "FileNotFoundError";
     }
-    return "FileNotFoundError";
+    // A sequence without a failure ends a run of failures: the next one is
+    // written again.
+    if (!sequence.failed)
+        failures_.clear();
+    return result;
 }
 
 void ADBManager::get_csv(const std::filesystem::path& path)

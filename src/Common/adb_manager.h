@@ -2,11 +2,13 @@
 // The only link to the headset: every exchange runs adb as a child process,
 // behind a check sequence that keeps the headset ready for measuring.
 
+#include "Common/failure_filter.h"
 #include "Common/zarvo_device.h"
 
 #include <atomic>
 #include <exception>
 #include <filesystem>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -63,9 +65,19 @@ public:
     const std::vector<std::string> command_get_run_packages;
 
 private:
+    // One check sequence: whether anything failed in it.
+    struct Sequence;
+
     explicit ADBManager(DeliveredTools tools);
-    std::string check_and_run(const std::vector<std::string>& command);
+    std::string execute_checked(const std::vector<std::string>& command, Sequence& sequence);
+    std::string check_and_run(const std::vector<std::string>& command, Sequence& sequence);
+    bool read_identity();
     void handle_failure(std::exception_ptr failure) noexcept;
+    void report(std::exception_ptr failure, std::source_location caught_at = std::source_location::current());
+
+    // A run of identical failures is written to the error log once; the
+    // poller and the export share it.
+    FailureFilter failures_;
 };
 
 }  // namespace zarvo
