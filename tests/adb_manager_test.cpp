@@ -689,5 +689,98 @@ INSTANTIATE_TEST_SUITE_P(
                 .one_time = {}}),
     [](const auto& info) { return info.param.name; });
 
+// Children that do not end by themselves with an answer, under short limits:
+// each call is a failure of the check sequence, reported once, never a notice.
+struct UnfinishedCase {
+    const char* name;
+    HeadsetState (*headset)();
+    AdbLimits limits;
+    std::string result;  // of each of two calls with a pull
+    std::string report;  // how the one error report starts
+    const char* serial;  // in the device record afterwards
+};
+
+void PrintTo(const UnfinishedCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class UnfinishedChildren : public AdbManagerTest, public testing::WithParamInterface<UnfinishedCase> {};
+
+TEST_P(UnfinishedChildren, FailTheirCallAndAreEnded)
+{
+    const UnfinishedCase& row = GetParam();
+    headset.set_state(row.headset());
+    manager.set_limits(row.limits);
+    get_device().device_connect_status = Status::Connected;
+    get_device().device_serial_number.set("old serial");
+    manager.isconnected = true;
+    fs::create_directory(get_temp_csv_dir());
+
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(manager.execute_command(expand({pull_temp}).front()), row.result);
+
+    const auto messages = home.error_log_messages();
+    ASSERT_EQ(messages.size(), 1u) << home.error_log_text();
+    EXPECT_EQ(messages[0].rfind(row.report, 0), 0u) << messages[0];
+    EXPECT_EQ(notices.notices(), std::vector<test::Notice>{});
+    EXPECT_EQ(get_device().device_connect_status, Status::Connected);
+    EXPECT_EQ(get_device().device_serial_number.get(), row.serial);
+    if (const auto running = headset.running_count()) {
+        EXPECT_EQ(*running, 0);
+    }
+}
+
+HeadsetState stalled_on(const std::string& key)
+{
+    auto state = test::ready_headset();
+    state.stall_for = key;
+    state.stall_ms = 30000;
+    return state;
+}
+
+using namespace std::chrono_literals;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnfinishedChildren,
+    testing::Values(
+        UnfinishedCase{.name = "PackageListPastItsTimeLimit",
+                       .headset = [] { return stalled_on("pm list packages"); },
+                       .limits = {.shell = 300ms},
+                       .result = not_found,
+                       .report = "TimeoutError: ",
+                       .serial = "old serial"},
+        UnfinishedCase{.name = "PullPastItsTimeLimit",
+                       .headset = [] { return stalled_on("pull"); },
+                       .limits = {.transfer = 300ms},
+                       .result = not_found,
+                       .report = "TimeoutError: ",
+                       .serial = "ZV3A1B2C3D4E"},
+        // The Device tab must never show the four characters of a cut serial.
+        UnfinishedCase{.name = "SerialCutByASignal",
+                       .headset =
+                           [] {
+                               auto state = test::ready_headset();
+                               state.die_for = "getprop sys.nv.serialno";
+                               state.die_after = 4;
+                               return state;
+                           },
+                       .limits = {},
+                       .result = pulled_text,
+                       .report = "ChildProcessError: ",
+                       .serial = "old serial"},
+        UnfinishedCase{.name = "PackageListPastTheOutputCap",
+                       .headset =
+                           [] {
+                               auto state = test::ready_headset();
+                               state.flood_for = "pm list packages";
+                               state.flood_bytes = 1 << 20;
+                               return state;
+                           },
+                       .limits = {.output_cap = 64 << 10},
+                       .result = not_found,
+                       .report = "ChildProcessError: ",
+                       .serial = "old serial"}),
+    [](const auto& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace zarvo

@@ -28,6 +28,49 @@ std::string without_every(std::string text, const std::string& part)
     return text;
 }
 
+std::string shown(const std::vector<std::string>& command)
+{
+    std::string text;
+    for (const auto& argument : command)
+        text += (text.empty() ? "" : " ") + argument;
+    return text;
+}
+
+std::string duration_text(std::chrono::milliseconds limit)
+{
+    if (limit.count() % 1000 == 0)
+        return std::to_string(limit.count() / 1000) + " s";
+    return std::to_string(limit.count()) + " ms";
+}
+
+// "install" and "pull" move whole files; every other command is a "shell" one.
+std::chrono::milliseconds time_limit(const std::vector<std::string>& command, const AdbLimits& limits)
+{
+    const bool transfer = command.size() > 1 && (command[1] == "install" || command[1] == "pull");
+    return transfer ? limits.transfer : limits.shell;
+}
+
+// A child that ran but did not end by itself gave no answer, whatever it printed.
+[[noreturn]] void throw_unfinished(const std::vector<std::string>& command, const ChildRun& run,
+                                   const ChildLimits& limits)
+{
+    switch (run.end) {
+    case ChildRun::End::TimedOut:
+        throw TimeoutError(shown(command) + ": did not end within " + duration_text(limits.time_limit) +
+                           "; it was ended");
+    case ChildRun::End::OutputTooLarge:
+        throw ChildProcessError(shown(command) + ": printed more than " + std::to_string(limits.output_cap) +
+                                " bytes; it was ended");
+    case ChildRun::End::Stopped:
+        throw ChildProcessError(shown(command) + ": ended because the tool is closing");
+    case ChildRun::End::Signalled:
+    case ChildRun::End::Exited:
+        break;
+    }
+    throw ChildProcessError(shown(command) + ": ended by signal " + std::to_string(run.signal) +
+                            " before it finished; what it printed is no answer");
+}
+
 bool is_program_not_found(const std::exception_ptr& failure)
 {
     // Only the kind is asked here; the failure itself is reported by the caller.
@@ -82,25 +125,30 @@ struct ADBManager::Sequence {
 
 std::string ADBManager::execute_cmd_command(const std::vector<std::string>& command)
 {
-    const ChildRun run = run_child(command);
-    const std::string program = command.front();
-    switch (run.outcome) {
+    const AdbLimits adb_limits = limits();
+    ChildLimits child_limits;
+    child_limits.time_limit = time_limit(command, adb_limits);
+    child_limits.output_cap = adb_limits.output_cap;
+    const ChildRun child = run_child(command, child_limits);
+    const std::string& program = command.front();
+    switch (child.outcome) {
     case ChildRun::Outcome::Finished:
         break;
     case ChildRun::Outcome::ProgramNotFound:
-        throw FileNotFoundError("cannot start " + program + ": no such program file (" + run.message + ")");
+        throw FileNotFoundError("cannot start " + program + ": no such program file (" + child.message + ")");
     case ChildRun::Outcome::NotPermitted:
-        throw PermissionError("cannot start " + program + ": the file may not be run (" + run.message + ")");
+        throw PermissionError("cannot start " + program + ": the file may not be run (" + child.message + ")");
     case ChildRun::Outcome::StartFailed:
-        throw OSError("cannot start " + program + ": " + run.message);
+        throw OSError("cannot start " + program + ": " + child.message);
+    case ChildRun::Outcome::Refused:
+        throw ChildProcessError(shown(command) + ": not started, the tool is closing");
     }
+    if (child.end != ChildRun::End::Exited)
+        throw_unfinished(command, child, child_limits);
     try {
-        return child_output_text(run.output);
+        return child_output_text(child.output);
     } catch (const ValueError& error) {
-        std::string shown;
-        for (const auto& argument : command)
-            shown += (shown.empty() ? "" : " ") + argument;
-        throw ValueError(shown + ": " + error.what());
+        throw ValueError(shown(command) + ": " + error.what());
     }
 }
 
@@ -182,7 +230,9 @@ std::string ADBManager::check_and_run(const std::vector<std::string>& command, S
 
 void ADBManager::report(std::exception_ptr failure, std::source_location caught_at)
 {
-    failures_.report(failure, caught_at);
+    // A child cut off because the tool is ending is no failure of the link.
+    if (!child_processes_ending())
+        failures_.report(failure, caught_at);
 }
 
 void ADBManager::handle_failure(std::exception_ptr failure) noexcept

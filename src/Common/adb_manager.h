@@ -3,9 +3,12 @@
 // behind a check sequence that keeps the headset ready for measuring.
 
 #include "Common/failure_filter.h"
+#include "Common/shared_value.h"
 #include "Common/zarvo_device.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <exception>
 #include <filesystem>
 #include <source_location>
@@ -24,6 +27,15 @@ struct DeliveredTools {
 // path when "adb.exe" is not there); elsewhere the executable's directory.
 DeliveredTools locate_delivered_tools(bool windows, const std::filesystem::path& working_dir,
                                       const std::filesystem::path& executable_dir);
+
+// How long an adb child may run, by kind of command, and how much it may
+// print. Far above any real answer: a child past one is hung or broken, is
+// ended, and its call fails.
+struct AdbLimits {
+    std::chrono::milliseconds shell = std::chrono::seconds(60);
+    std::chrono::milliseconds transfer = std::chrono::minutes(10);  // "install" and "pull"
+    std::size_t output_cap = std::size_t{16} << 20;                 // bytes
+};
 
 class ADBManager {
 public:
@@ -50,11 +62,17 @@ public:
     void get_device_status();
 
     // Runs one child and returns its trimmed standard output. Throws
-    // FileNotFoundError, PermissionError, OSError or ValueError (not UTF-8).
+    // FileNotFoundError, PermissionError, OSError, ValueError (not UTF-8),
+    // TimeoutError (past its time limit) or ChildProcessError (ended by a
+    // signal, too much output, or the tool is closing).
     std::string execute_cmd_command(const std::vector<std::string>& command);
     // The check sequence, then `command`: its output, "" when no headset is
     // attached, "FileNotFoundError" after any failure. Never throws.
     std::string execute_command(const std::vector<std::string>& command);
+
+    // Tests shorten the limits; the defaults serve the program.
+    void set_limits(const AdbLimits& limits) { limits_.set(limits); }
+    AdbLimits limits() const { return limits_.get(); }
 
     std::atomic<bool> isconnected{false};
     std::atomic<bool> is_show_not_found_device{false};
@@ -75,6 +93,7 @@ private:
     void handle_failure(std::exception_ptr failure) noexcept;
     void report(std::exception_ptr failure, std::source_location caught_at = std::source_location::current());
 
+    SharedValue<AdbLimits> limits_{AdbLimits{}};
     // A run of identical failures is written to the error log once; the
     // poller and the export share it.
     FailureFilter failures_;
