@@ -782,5 +782,119 @@ INSTANTIATE_TEST_SUITE_P(
                        .serial = "old serial"}),
     [](const auto& info) { return info.param.name; });
 
+// What the export learns of its pull; the vectors stay those of any pull.
+struct ExportCase {
+    const char* name;
+    void (*arrange)(const test::FakeHeadset&);
+    AdbLimits limits;
+    Calls calls;
+    bool succeeded;
+    std::string adb_output;
+    std::vector<std::string> pulled;  // the files that arrived, whole or not
+};
+
+void PrintTo(const ExportCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class ExportPulls : public AdbManagerTest, public testing::WithParamInterface<ExportCase> {};
+
+TEST_P(ExportPulls, TellWhetherThePullSucceeded)
+{
+    const ExportCase& row = GetParam();
+    test::write_file(headset.performance_dir() / "1662357999-com.zarvo.other-performance.csv", "fps\n90\n");
+    row.arrange(headset);
+    manager.set_limits(row.limits);
+    const auto save = home.path() / "ExportCSV";
+    fs::create_directory(save);
+
+    const PullOutcome outcome = manager.export_csv(save);
+
+    EXPECT_EQ(outcome.succeeded, row.succeeded);
+    std::string adb_output = row.adb_output;
+    if (const auto at = adb_output.find("@save"); at != std::string::npos)
+        adb_output.replace(at, 5, path_to_utf8(save));
+    EXPECT_EQ(outcome.adb_output, adb_output);
+    EXPECT_EQ(headset.calls(), expand(row.calls, save));
+    std::vector<std::string> pulled;
+    std::error_code code;
+    for (const auto& entry : fs::directory_iterator(save / "Performance", code))
+        pulled.push_back(entry.path().filename().string());
+    std::sort(pulled.begin(), pulled.end());
+    EXPECT_EQ(pulled, row.pulled);
+}
+
+const std::string first_log = test::FakeHeadset::log_name;
+const std::string second_log = "1662357999-com.zarvo.other-performance.csv";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExportPulls,
+    testing::Values(
+        ExportCase{.name = "PullSucceeds",
+                   .arrange = [](const test::FakeHeadset&) {},
+                   .limits = {},
+                   .calls = ready_pull,
+                   .succeeded = true,
+                   .adb_output = "/sdcard/Performance/: 2 files pulled, 0 skipped.",
+                   .pulled = {first_log, second_log}},
+        ExportCase{.name = "PullFailsHalfway",
+                   .arrange =
+                       [](const test::FakeHeadset& h) {
+                           auto state = test::ready_headset();
+                           state.pull_fails_after = 1;
+                           state.pull_cut_bytes = 3;
+                           h.set_state(state);
+                       },
+                   .limits = {},
+                   .calls = ready_pull,
+                   .succeeded = false,
+                   .adb_output = "adb: error: failed to copy '/sdcard/Performance/" + second_log +
+                                 "' to '@save/Performance/" + second_log + "': remote Connection reset by peer",
+                   .pulled = {first_log, second_log}},
+        ExportCase{.name = "PullDiesBySignal",
+                   .arrange =
+                       [](const test::FakeHeadset& h) {
+                           auto state = test::ready_headset();
+                           state.die_for = "pull";
+                           state.die_after = 21;
+                           h.set_state(state);
+                       },
+                   .limits = {},
+                   .calls = ready_pull,
+                   .succeeded = false,
+                   .adb_output = "/sdcard/Performance/:",
+                   .pulled = {first_log, second_log}},
+        ExportCase{.name = "PullPastItsTimeLimit",
+                   .arrange = [](const test::FakeHeadset& h) { h.set_state(stalled_on("pull")); },
+                   .limits = {.transfer = 300ms},
+                   .calls = ready_pull,
+                   .succeeded = false,
+                   .adb_output = "",
+                   .pulled = {}},
+        // adb ended well; only its words are not UTF-8.
+        ExportCase{.name = "PullSaysInvalidUtf8",
+                   .arrange = [](const test::FakeHeadset& h) { h.set_state(invalid_utf8_for("pull")); },
+                   .limits = {},
+                   .calls = ready_pull,
+                   .succeeded = true,
+                   .adb_output = "\xEF\xBF\xBD\xEF\xBF\xBD/sdcard/Performance/: 2 files pulled, 0 skipped.",
+                   .pulled = {first_log, second_log}},
+        ExportCase{.name = "NoHeadset",
+                   .arrange = [](const test::FakeHeadset& h) { h.set_state(test::no_headset()); },
+                   .limits = {},
+                   .calls = {list_packages},
+                   .succeeded = false,
+                   .adb_output = "",
+                   .pulled = {}},
+        ExportCase{.name = "AdbMissing",
+                   .arrange = [](const test::FakeHeadset& h) { h.remove_adb(); },
+                   .limits = {},
+                   .calls = {},
+                   .succeeded = false,
+                   .adb_output = "",
+                   .pulled = {}}),
+    [](const auto& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace zarvo

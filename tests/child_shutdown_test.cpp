@@ -47,9 +47,7 @@ TEST(EndChildProcesses, EndsStalledChildrenAndTheirCallsFail)
     ADBManager manager(headset.adb(), headset.apk_path());
     fs::create_directory(home.path() / "export");
 
-    const std::vector<std::string> pull{headset.adb(), "pull", "/sdcard/Performance",
-                                        path_to_utf8(home.path() / "export")};
-    auto exported = std::async(std::launch::async, [&] { return manager.execute_command(pull); });
+    auto exported = std::async(std::launch::async, [&] { return manager.export_csv(home.path() / "export"); });
     auto bare = std::async(std::launch::async, [&] {
         return run_child({headset.adb(), "pull", "/sdcard/Performance", path_to_utf8(home.path())});
     });
@@ -61,9 +59,10 @@ TEST(EndChildProcesses, EndsStalledChildrenAndTheirCallsFail)
 
     end_child_processes();
 
-    const std::string pulled = exported.get();
+    const PullOutcome outcome = exported.get();
     const ChildRun run = bare.get();
-    EXPECT_EQ(pulled, "FileNotFoundError");
+    EXPECT_FALSE(outcome.succeeded);
+    EXPECT_EQ(outcome.adb_output, "");
     EXPECT_EQ(run.outcome, ChildRun::Outcome::Finished);
     EXPECT_EQ(run.end, ChildRun::End::Stopped);
     EXPECT_EQ(headset.running_count().value_or(0), 0);

@@ -5,6 +5,7 @@
 #include "Common/zarvo_helper.h"
 
 #include <iostream>
+#include <optional>
 #include <utility>
 
 namespace zarvo {
@@ -121,15 +122,23 @@ ADBManager::ADBManager(std::string adb_program, std::filesystem::path apk_file)
 
 struct ADBManager::Sequence {
     bool failed = false;
+    bool keep_caller_run = false;
+    std::optional<ChildRun> caller_run;
 };
 
 std::string ADBManager::execute_cmd_command(const std::vector<std::string>& command)
+{
+    return run(command);
+}
+
+std::string ADBManager::run(const std::vector<std::string>& command, std::optional<ChildRun>* kept)
 {
     const AdbLimits adb_limits = limits();
     ChildLimits child_limits;
     child_limits.time_limit = time_limit(command, adb_limits);
     child_limits.output_cap = adb_limits.output_cap;
-    const ChildRun child = run_child(command, child_limits);
+    child_limits.keep_errors = kept != nullptr;
+    ChildRun child = run_child(command, child_limits);
     const std::string& program = command.front();
     switch (child.outcome) {
     case ChildRun::Outcome::Finished:
@@ -143,6 +152,8 @@ std::string ADBManager::execute_cmd_command(const std::vector<std::string>& comm
     case ChildRun::Outcome::Refused:
         throw ChildProcessError(shown(command) + ": not started, the tool is closing");
     }
+    if (kept)
+        kept->emplace(child);
     if (child.end != ChildRun::End::Exited)
         throw_unfinished(command, child, child_limits);
     try {
@@ -225,7 +236,7 @@ std::string ADBManager::check_and_run(const std::vector<std::string>& command, S
         execute_cmd_command(adb_commands::start_metrics_service(adb));
 
     set_device_status(Status::Connected);
-    return execute_cmd_command(command);
+    return run(command, sequence.keep_caller_run ? &sequence.caller_run : nullptr);
 }
 
 void ADBManager::report(std::exception_ptr failure, std::source_location caught_at)
@@ -289,9 +300,19 @@ void ADBManager::get_csv(const std::filesystem::path& path)
     execute_command(adb_commands::pull_performance_logs(adb, path_to_utf8(path)));
 }
 
-void ADBManager::export_csv(const std::filesystem::path& save_path)
+PullOutcome ADBManager::export_csv(const std::filesystem::path& save_path)
 {
-    execute_command(adb_commands::pull_performance_logs(adb, path_to_utf8(save_path)));
+    Sequence sequence;
+    sequence.keep_caller_run = true;
+    execute_checked(adb_commands::pull_performance_logs(adb, path_to_utf8(save_path)), sequence);
+    PullOutcome outcome;
+    if (const auto& pull = sequence.caller_run) {
+        outcome.succeeded = pull->end == ChildRun::End::Exited && pull->exit_status == 0;
+        const std::string said = child_output_for_log(pull->output);
+        const std::string complained = child_output_for_log(pull->error_output);
+        outcome.adb_output = said + (said.empty() || complained.empty() ? "" : "\n") + complained;
+    }
+    return outcome;
 }
 
 std::string ADBManager::get_package_names()

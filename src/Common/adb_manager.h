@@ -11,11 +11,14 @@
 #include <cstddef>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <source_location>
 #include <string>
 #include <vector>
 
 namespace zarvo {
+
+struct ChildRun;
 
 // Where the program finds adb and the companion app's package file.
 struct DeliveredTools {
@@ -37,6 +40,12 @@ struct AdbLimits {
     std::size_t output_cap = std::size_t{16} << 20;                 // bytes
 };
 
+// What became of an export's pull.
+struct PullOutcome {
+    bool succeeded = false;  // the check sequence reached the pull and adb ended by itself with exit status 0
+    std::string adb_output;  // adb's own words (standard output, then standard error) when the pull ran
+};
+
 class ADBManager {
 public:
     // Locates adb and the package file by the platform's rules; runs nothing.
@@ -47,10 +56,11 @@ public:
 
     // Pulls the headset's performance logs into `path` (created one level deep
     // when missing; a failure to create it is passed on), where they land as
-    // the sub-folder "Performance".
+    // the sub-folder "Performance". The pull's result is not looked at.
     void get_csv(const std::filesystem::path& path);
-    // Same into an existing folder, for the export.
-    void export_csv(const std::filesystem::path& save_path);
+    // Same into an existing folder, for the export, which needs to know
+    // whether the pull succeeded and what adb said.
+    PullOutcome export_csv(const std::filesystem::path& save_path);
     // The headset's running-activities lines; "" without a child while the
     // last check found no headset.
     std::string get_package_names();
@@ -83,10 +93,14 @@ public:
     const std::vector<std::string> command_get_run_packages;
 
 private:
-    // One check sequence: whether anything failed in it.
+    // One check sequence: whether anything failed in it, and the caller's
+    // command's own run when the caller asked to keep it.
     struct Sequence;
 
     explicit ADBManager(DeliveredTools tools);
+    // execute_cmd_command; with `kept`, standard error is kept too and the
+    // run is stored there before its outcome is judged.
+    std::string run(const std::vector<std::string>& command, std::optional<ChildRun>* kept = nullptr);
     std::string execute_checked(const std::vector<std::string>& command, Sequence& sequence);
     std::string check_and_run(const std::vector<std::string>& command, Sequence& sequence);
     bool read_identity();

@@ -291,6 +291,11 @@ std::string child_output_text(std::string_view bytes)
         .toStdString();
 }
 
+std::string child_output_for_log(std::string_view bytes)
+{
+    return normalised_lines(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()))).toStdString();
+}
+
 void end_child_processes()
 {
     child_launch::ending.store(true);

@@ -54,6 +54,10 @@ ChildRun run_child(const std::vector<std::string>& command, const ChildLimits& l
 // removed at both ends.
 std::string child_output_text(std::string_view bytes);
 
+// The same for the error log, never failing: bytes that are not UTF-8 become
+// U+FFFD.
+std::string child_output_for_log(std::string_view bytes);
+
 // For the program's end: ends every running child with its process group,
 // and refuses new ones from then on. The calls that waited for those children
 // return at once, their runs `Stopped`. Safe from any thread, any number of
