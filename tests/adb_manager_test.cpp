@@ -896,5 +896,26 @@ INSTANTIATE_TEST_SUITE_P(
                    .pulled = {}}),
     [](const auto& info) { return info.param.name; });
 
+// Beside a phone, adb serves only the device that ANDROID_SERIAL names; the
+// children take it from the tool's environment, with the same vectors.
+TEST_F(AdbManagerTest, ChildrenTakeTheHeadsetFromAndroidSerial)
+{
+    auto state = test::ready_headset();
+    state.other_devices = {"R58M40ABCDE"};
+    headset.set_state(state);
+    test::set_env("ANDROID_SERIAL", std::nullopt);
+    manager.get_csv(get_temp_csv_dir());
+    EXPECT_EQ(notices.notices(), std::vector<test::Notice>{device_notice});
+    EXPECT_EQ(get_device().device_connect_status, Status::Disconnected);
+
+    headset.clear_calls();
+    test::set_env("ANDROID_SERIAL", state.serial);
+    manager.get_csv(get_temp_csv_dir());
+    test::set_env("ANDROID_SERIAL", std::nullopt);
+    EXPECT_EQ(headset.calls(), expand(ready_pull));
+    EXPECT_EQ(get_device().device_connect_status, Status::Connected);
+    EXPECT_TRUE(fs::is_regular_file(pulled_log()));
+}
+
 }  // namespace
 }  // namespace zarvo

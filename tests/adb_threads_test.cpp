@@ -1,5 +1,6 @@
-// The device poller and the export can meet the same notice condition or the
-// same failure at the same time; each must still be told only once.
+// The device poller and the export can meet the same notice condition, the
+// same loss of the headset or the same failure at the same time; each must
+// still be told only once.
 
 #include "Common/adb_manager.h"
 #include "Common/zarvo_helper.h"
@@ -141,6 +142,57 @@ void race(Poller poller, Exporter exporter)
     start.open();
     first.join();
     second.join();
+}
+
+// A connected headset lost for a second time in the run, seen by the poller
+// and by an export together: one notice, one log line and one removal of the
+// log store, with the record saying Connected until the notice is closed.
+class LossRace : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::set_env("LC_ALL", "en_US.UTF-8");
+        start_core_services();
+        set_notice_handler([this](const std::string& title, const std::string& text) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            const std::scoped_lock guard(mutex);
+            raised.push_back({title, text});
+            status_at_notice.push_back(get_device().device_connect_status);
+            // A pull while the notice is open refills the store; a second
+            // removal after it would leave it empty.
+            fs::create_directories(get_log_store_dir());
+            test::write_file(get_log_store_dir() / test::FakeHeadset::log_name, "fps\n72\n");
+        });
+    }
+    void TearDown() override { set_notice_handler({}); }
+
+    test::TempHome home;
+    test::FakeHeadset headset{stalled(test::no_headset())};
+    std::mutex mutex;
+    std::vector<test::Notice> raised;
+    std::vector<ZARVO_DEVICE_STATUS> status_at_notice;
+};
+
+TEST_F(LossRace, OneNoticeAndOneRemoval)
+{
+    constexpr int rounds = 5;
+    for (int round = 0; round < rounds; ++round) {
+        ADBManager manager(headset.adb(), headset.apk_path());
+        manager.isconnected = true;
+        manager.is_show_not_found_device = true;
+        get_device().device_connect_status = ZARVO_DEVICE_STATUS::Connected;
+        fs::create_directories(get_log_store_dir());
+        fs::create_directories(home.path() / "ExportCSV");
+        race([&] { manager.get_csv(get_temp_csv_dir()); },
+             [&] { manager.export_csv(home.path() / "ExportCSV"); });
+        EXPECT_EQ(get_device().device_connect_status, ZARVO_DEVICE_STATUS::Disconnected);
+        EXPECT_TRUE(fs::exists(get_log_store_dir() / test::FakeHeadset::log_name)) << "round " << round;
+    }
+    const std::scoped_lock guard(mutex);
+    const test::Notice lost{"ADB", "Zarvo Device not found，please connect with usb\n"};
+    EXPECT_EQ(raised, std::vector<test::Notice>(rounds, lost));
+    EXPECT_EQ(status_at_notice, std::vector<ZARVO_DEVICE_STATUS>(rounds, ZARVO_DEVICE_STATUS::Connected));
+    EXPECT_EQ(home.error_log_messages(), std::vector<std::string>(rounds, lost.text));
 }
 
 // Both threads fail alike again and again: one run, one report.

@@ -188,19 +188,27 @@ bool ADBManager::read_identity()
 void ADBManager::set_device_status(ZARVO_DEVICE_STATUS status)
 {
     auto& current = get_device().device_connect_status;
-    if (current.load() != Status::Connected) {
-        current = status;
+    if (status == Status::Connected) {
+        // Disconnected becomes Connected; Connected stays as it is.
+        current = Status::Connected;
         return;
     }
-    if (status != Status::Disconnected)
-        return;
     // The first loss in a run was already told by the check sequence.
-    if (is_show_not_found_device) {
+    if (!is_show_not_found_device || current.load() != Status::Connected) {
+        current = Status::Disconnected;
+        return;
+    }
+    // Of two threads that see the same loss, one tells it; the record says
+    // Connected until its notice is closed.
+    if (telling_loss_.exchange(true))
+        return;
+    if (current.load() == Status::Connected) {
         set_log_text(_(device_not_found_text));
         delete_csv_files();
         show_notice("ADB", _(device_not_found_text));
+        current = Status::Disconnected;
     }
-    current = Status::Disconnected;
+    telling_loss_ = false;
 }
 
 std::string ADBManager::check_and_run(const std::vector<std::string>& command, Sequence& sequence)

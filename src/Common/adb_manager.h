@@ -111,6 +111,9 @@ private:
     // A run of identical failures is written to the error log once; the
     // poller and the export share it.
     FailureFilter failures_;
+    // Set while one thread tells the loss of the headset, so that a second
+    // thread that sees the same loss leaves it to the first.
+    std::atomic<bool> telling_loss_{false};
 };
 
 }  // namespace zarvo
