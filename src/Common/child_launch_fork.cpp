@@ -6,6 +6,7 @@
 
 #include "Common/child_launch.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -148,11 +149,13 @@ Launch launch_child(const std::vector<std::string>& command, const ChildLimits& 
         if ((ended_by_us = watch.verdict(launch.output.size(), launch.error_output.size())))
             end_child(pid);
     }
-    // Standard output has ended; so does the child, normally at once.
-    while (!has_ended(pid)) {
+    // Standard output has ended; so does the child, normally at once: look
+    // again soon, then less often.
+    for (auto pause = std::chrono::microseconds(50); !has_ended(pid);
+         pause = std::min(pause * 2, std::chrono::microseconds(5000))) {
         if (!ended_by_us && (ended_by_us = watch.verdict(launch.output.size(), launch.error_output.size())))
             end_child(pid);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(pause);
     }
     slot.release();
     int status = 0;
