@@ -13,7 +13,7 @@ namespace zarvo {
 // started in its process group, and the run says why.
 struct ChildLimits {
     std::chrono::milliseconds time_limit = std::chrono::seconds(60);
-    std::size_t output_cap = std::size_t{16} << 20;  // bytes, on each of the two pipes
+    std::size_t output_cap = std::size_t{16} << 20;  // bytes of standard output, and of kept standard error
     bool keep_errors = false;  // capture standard error; else it is thrown away as written
 };
 
