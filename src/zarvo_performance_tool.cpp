@@ -1,6 +1,7 @@
 // Program entry: the core services, then the one window, whose constructor
 // runs the event loop until the window is closed.
 
+#include "Common/child_process.h"
 #include "Common/ui_thread.h"
 #include "Common/zarvo_helper.h"
 #include "zarvo_graph_window.h"
@@ -67,12 +68,16 @@ int main(int argc, char* argv[])
         std::_Exit(EXIT_FAILURE);
     }
 
+    // Ended by a signal, the tool takes its adb children with it.
+    zarvo::end_child_processes_on_termination();
     QApplication app(argc, argv);
     zarvo::ZarvoGraphWindow window;
 
     // The window is closed. Workers are never waited for: release any that
-    // wait for the UI thread and end the process at once, wherever they are.
+    // wait for the UI thread, end the children they wait for, and end the
+    // process at once, wherever they are.
     zarvo::shut_down_ui_thread();
+    zarvo::end_child_processes();
     std::fflush(nullptr);
     std::_Exit(EXIT_SUCCESS);
 }

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QProcess>
 
 namespace zarvo {
@@ -92,7 +91,7 @@ protected:
 
 TEST_F(ExecutableDirectory, StartedByItsOwnPath)
 {
-    EXPECT_EQ(probe(QString::fromStdString(path_to_utf8(program)), qEnvironmentVariable("PATH")), expected());
+    EXPECT_EQ(probe(QString::fromStdString(path_to_utf8(program)), {}), expected());
 }
 
 TEST_F(ExecutableDirectory, StartedThroughALink)
@@ -102,14 +101,12 @@ TEST_F(ExecutableDirectory, StartedThroughALink)
     fs::create_symlink(program, link, code);
     if (code)
         GTEST_SKIP() << "links cannot be made here: " << code.message();
-    EXPECT_EQ(probe(QString::fromStdString(path_to_utf8(link)), qEnvironmentVariable("PATH")), expected());
+    EXPECT_EQ(probe(QString::fromStdString(path_to_utf8(link)), {}), expected());
 }
 
 TEST_F(ExecutableDirectory, StartedByBareNameFromTheSearchPath)
 {
-    const QString search_path = QString::fromStdString(path_to_utf8(build)) + QDir::listSeparator() +
-                                qEnvironmentVariable("PATH");
-    EXPECT_EQ(probe("adb_location_probe", search_path), expected());
+    EXPECT_EQ(probe("adb_location_probe", QString::fromStdString(path_to_utf8(build))), expected());
 }
 
 }  // namespace

@@ -171,39 +171,103 @@ TEST_P(Polls, IssueTheVectorsAndTellTheUser)
 INSTANTIATE_TEST_SUITE_P(
     Cases, Polls,
     testing::Values(
-        PollCase{"NoHeadset", test::no_headset, true, 2, {list_packages, list_packages}, "", {device_notice},
-                 {"", "Zarvo Device not found，please connect with usb\n"}, Status::Disconnected},
-        PollCase{"OtherAndroidDevice", test::other_android_device, true, 2, {list_packages, list_packages}, "",
-                 {device_notice},
-                 {"package:android\npackage:com.android.settings\npackage:com.google.android.gms\n"
-                  "package:com.sec.android.app.launcher",
-                  "Zarvo Device not found，please connect with usb\n"},
-                 Status::Disconnected},
-        PollCase{"ReadyHeadset", test::ready_headset, false, 1, join({ready_pull, ready_running}), running_text, {},
-                 {}, Status::Connected},
-        PollCase{"CrLfLineEnds", crlf_line_ends, false, 1, join({ready_pull, ready_running}), running_text, {}, {},
-                 Status::Connected},
-        PollCase{"CompanionMissingFileThere", companion_missing, true, 2,
-                 join({{list_packages}, identity, {install, list_services, pull_temp}, ready_pull, ready_running}),
-                 running_text, {}, {}, Status::Connected},
-        PollCase{"CompanionInstallKeepsFailing", companion_install_fails, true, 2,
-                 join({{list_packages}, identity, {install, list_services, pull_temp},
-                       {list_packages}, identity, {install, list_services, pull_temp},
-                       {list_packages}, identity, {install, list_services, list_running}}),
-                 running_text, {}, {}, Status::Connected},
-        PollCase{"OnlyServicePackageListed", only_service_package_listed, true, 1,
-                 join({{list_packages}, identity, {install, list_services, pull_temp}, ready_running}), running_text,
-                 {}, {}, Status::Connected},
-        PollCase{"CompanionMissingFileAbsent", companion_missing, false, 2,
-                 join({ready_pull, ready_pull, ready_running}), running_text, {apk_notice},
-                 {"Please install Zarvo_Performance_Tool apk to Zarvo Device.\n"}, Status::Connected},
-        PollCase{"ServiceStopped", service_stopped, false, 2,
-                 join({{list_packages}, identity, {list_services, start_service, pull_temp}, ready_pull,
-                       ready_running}),
-                 running_text, {}, {}, Status::Connected},
-        PollCase{"OnlyAnotherServiceOfThePackageRuns", other_service_of_the_package, false, 1,
-                 join({{list_packages}, identity, {list_services, start_service, pull_temp}, ready_running}),
-                 running_text, {}, {}, Status::Connected}),
+        PollCase{.name = "NoHeadset",
+                 .headset = test::no_headset,
+                 .apk_file = true,
+                 .pulls = 2,
+                 .calls = {list_packages, list_packages},
+                 .running = "",
+                 .notices = {device_notice},
+                 .log = {"", "Zarvo Device not found，please connect with usb\n"},
+                 .status = Status::Disconnected},
+        PollCase{.name = "OtherAndroidDevice",
+                 .headset = test::other_android_device,
+                 .apk_file = true,
+                 .pulls = 2,
+                 .calls = {list_packages, list_packages},
+                 .running = "",
+                 .notices = {device_notice},
+                 .log = {"package:android\npackage:com.android.settings\npackage:com.google.android.gms\n"
+                         "package:com.sec.android.app.launcher",
+                         "Zarvo Device not found，please connect with usb\n"},
+                 .status = Status::Disconnected},
+        PollCase{.name = "ReadyHeadset",
+                 .headset = test::ready_headset,
+                 .apk_file = false,
+                 .pulls = 1,
+                 .calls = join({ready_pull, ready_running}),
+                 .running = running_text,
+                 .notices = {},
+                 .log = {},
+                 .status = Status::Connected},
+        PollCase{.name = "CrLfLineEnds",
+                 .headset = crlf_line_ends,
+                 .apk_file = false,
+                 .pulls = 1,
+                 .calls = join({ready_pull, ready_running}),
+                 .running = running_text,
+                 .notices = {},
+                 .log = {},
+                 .status = Status::Connected},
+        PollCase{.name = "CompanionMissingFileThere",
+                 .headset = companion_missing,
+                 .apk_file = true,
+                 .pulls = 2,
+                 .calls = join({{list_packages}, identity, {install, list_services, pull_temp}, ready_pull,
+                                ready_running}),
+                 .running = running_text,
+                 .notices = {},
+                 .log = {},
+                 .status = Status::Connected},
+        PollCase{.name = "CompanionInstallKeepsFailing",
+                 .headset = companion_install_fails,
+                 .apk_file = true,
+                 .pulls = 2,
+                 .calls = join({{list_packages}, identity, {install, list_services, pull_temp},
+                                {list_packages}, identity, {install, list_services, pull_temp},
+                                {list_packages}, identity, {install, list_services, list_running}}),
+                 .running = running_text,
+                 .notices = {},
+                 .log = {},
+                 .status = Status::Connected},
+        PollCase{.name = "OnlyServicePackageListed",
+                 .headset = only_service_package_listed,
+                 .apk_file = true,
+                 .pulls = 1,
+                 .calls = join({{list_packages}, identity, {install, list_services, pull_temp}, ready_running}),
+                 .running = running_text,
+                 .notices = {},
+                 .log = {},
+                 .status = Status::Connected},
+        PollCase{.name = "CompanionMissingFileAbsent",
+                 .headset = companion_missing,
+                 .apk_file = false,
+                 .pulls = 2,
+                 .calls = join({ready_pull, ready_pull, ready_running}),
+                 .running = running_text,
+                 .notices = {apk_notice},
+                 .log = {"Please install Zarvo_Performance_Tool apk to Zarvo Device.\n"},
+                 .status = Status::Connected},
+        PollCase{.name = "ServiceStopped",
+                 .headset = service_stopped,
+                 .apk_file = false,
+                 .pulls = 2,
+                 .calls = join({{list_packages}, identity, {list_services, start_service, pull_temp}, ready_pull,
+                                ready_running}),
+                 .running = running_text,
+                 .notices = {},
+                 .log = {},
+                 .status = Status::Connected},
+        PollCase{.name = "OnlyAnotherServiceOfThePackageRuns",
+                 .headset = other_service_of_the_package,
+                 .apk_file = false,
+                 .pulls = 1,
+                 .calls = join({{list_packages}, identity, {list_services, start_service, pull_temp},
+                                ready_running}),
+                 .running = running_text,
+                 .notices = {},
+                 .log = {},
+                 .status = Status::Connected}),
     [](const auto& info) { return info.param.name; });
 
 // Failures of one exchange: each row calls execute_command twice with a pull.
@@ -261,81 +325,165 @@ constexpr std::array<const char*, 3> old_identity{"old model", "old serial", "ol
 constexpr std::array<const char*, 3> new_identity{"Zarvo Neo 3", "ZV3A1B2C3D4E", "5.2.1.0-20220901"};
 const std::string not_found = "FileNotFoundError";
 
+// Both calls fail alike, so the error log holds one report of the run.
 INSTANTIATE_TEST_SUITE_P(
     Cases, Failures,
     testing::Values(
-        FailureCase{"AdbMissing", [](const test::FakeHeadset& h) { h.remove_adb(); }, Status::Disconnected, false,
-                    {}, {not_found, not_found}, {adb_notice}, Status::Disconnected, false, old_identity,
-                    {"adb not found, please add adb to environment variables.\n", "FileNotFoundError: ",
-                     "FileNotFoundError: "}},
+        FailureCase{.name = "AdbMissing",
+                    .arrange = [](const test::FakeHeadset& h) { h.remove_adb(); },
+                    .status_before = Status::Disconnected,
+                    .connected_before = false,
+                    .calls = {},
+                    .results = {not_found, not_found},
+                    .notices = {adb_notice},
+                    .status_after = Status::Disconnected,
+                    .connected_after = false,
+                    .identity = old_identity,
+                    .log_starts = {"adb not found, please add adb to environment variables.\n",
+                                   "FileNotFoundError: "}},
         // The first loss in a run only sets the status; the flag stays as it was.
-        FailureCase{"AdbMissingWhileConnected", [](const test::FakeHeadset& h) { h.remove_adb(); },
-                    Status::Connected, true, {}, {not_found, not_found}, {adb_notice}, Status::Disconnected, true,
-                    old_identity,
-                    {"adb not found, please add adb to environment variables.\n", "FileNotFoundError: ",
-                     "FileNotFoundError: "}},
-        FailureCase{"AdbMayNotRun", [](const test::FakeHeadset& h) { h.make_adb_unrunnable(); }, Status::Connected,
-                    true, {}, {not_found, not_found}, {}, Status::Connected, true, old_identity,
-                    {"PermissionError: ", "PermissionError: "}},
-        FailureCase{"InvalidPackageList",
-                    [](const test::FakeHeadset& h) { h.set_state(invalid_utf8_for("pm list packages")); },
-                    Status::Connected, true, {list_packages, list_packages}, {not_found, not_found}, {},
-                    Status::Connected, true, old_identity, {"ValueError: ", "ValueError: "}},
-        FailureCase{"InvalidModel",
-                    [](const test::FakeHeadset& h) { h.set_state(invalid_utf8_for("getprop ro.product.model")); },
-                    Status::Disconnected, false,
-                    join({{list_packages, get_model, list_services, pull_temp},
-                          {list_packages, get_model, list_services, pull_temp}}),
-                    {pulled_text, pulled_text}, {}, Status::Connected, true, old_identity,
-                    {"ValueError: ", "ValueError: "}},
-        FailureCase{"InvalidSerial",
-                    [](const test::FakeHeadset& h) { h.set_state(invalid_utf8_for("getprop sys.nv.serialno")); },
-                    Status::Disconnected, false,
-                    join({{list_packages, get_model, get_serial, list_services, pull_temp},
-                          {list_packages, get_model, get_serial, list_services, pull_temp}}),
-                    {pulled_text, pulled_text}, {}, Status::Connected, true,
-                    {"Zarvo Neo 3", "old serial", "old version"}, {"ValueError: ", "ValueError: "}},
-        FailureCase{"InvalidVersion",
-                    [](const test::FakeHeadset& h) {
-                        h.set_state(invalid_utf8_for("getprop ro.build.custom.internal.id"));
-                    },
-                    Status::Disconnected, false,
-                    join({{list_packages, get_model, get_serial, get_version, list_services, pull_temp},
-                          {list_packages, get_model, get_serial, get_version, list_services, pull_temp}}),
-                    {pulled_text, pulled_text}, {}, Status::Connected, true,
-                    {"Zarvo Neo 3", "ZV3A1B2C3D4E", "old version"}, {"ValueError: ", "ValueError: "}},
-        FailureCase{"InvalidRecordingSwitch",
-                    [](const test::FakeHeadset& h) {
-                        h.set_state(invalid_utf8_for("setprop persist.sys.metricstool.recordCSV true"));
-                    },
-                    Status::Disconnected, false, join({ready_pull, ready_pull}), {pulled_text, pulled_text}, {},
-                    Status::Connected, true, new_identity, {"ValueError: ", "ValueError: "}},
-        FailureCase{"InvalidInstallOutput",
-                    [](const test::FakeHeadset& h) {
-                        h.place_apk();
-                        h.set_state(invalid_utf8_for("install", companion_install_fails()));
-                    },
-                    Status::Disconnected, false,
-                    join({{list_packages}, identity, {install}, {list_packages}, identity, {install}}),
-                    {not_found, not_found}, {}, Status::Disconnected, true, new_identity,
-                    {"ValueError: ", "ValueError: "}},
-        FailureCase{"InvalidServiceListing",
-                    [](const test::FakeHeadset& h) { h.set_state(invalid_utf8_for(list_services[1])); },
-                    Status::Disconnected, false,
-                    join({{list_packages}, identity, {list_services}, {list_packages}, identity, {list_services}}),
-                    {not_found, not_found}, {}, Status::Disconnected, true, new_identity,
-                    {"ValueError: ", "ValueError: "}},
+        FailureCase{.name = "AdbMissingWhileConnected",
+                    .arrange = [](const test::FakeHeadset& h) { h.remove_adb(); },
+                    .status_before = Status::Connected,
+                    .connected_before = true,
+                    .calls = {},
+                    .results = {not_found, not_found},
+                    .notices = {adb_notice},
+                    .status_after = Status::Disconnected,
+                    .connected_after = true,
+                    .identity = old_identity,
+                    .log_starts = {"adb not found, please add adb to environment variables.\n",
+                                   "FileNotFoundError: "}},
+        FailureCase{.name = "AdbMayNotRun",
+                    .arrange = [](const test::FakeHeadset& h) { h.make_adb_unrunnable(); },
+                    .status_before = Status::Connected,
+                    .connected_before = true,
+                    .calls = {},
+                    .results = {not_found, not_found},
+                    .notices = {},
+                    .status_after = Status::Connected,
+                    .connected_after = true,
+                    .identity = old_identity,
+                    .log_starts = {"PermissionError: "}},
+        FailureCase{.name = "InvalidPackageList",
+                    .arrange = [](const test::FakeHeadset& h) { h.set_state(invalid_utf8_for("pm list packages")); },
+                    .status_before = Status::Connected,
+                    .connected_before = true,
+                    .calls = {list_packages, list_packages},
+                    .results = {not_found, not_found},
+                    .notices = {},
+                    .status_after = Status::Connected,
+                    .connected_after = true,
+                    .identity = old_identity,
+                    .log_starts = {"ValueError: "}},
+        FailureCase{.name = "InvalidModel",
+                    .arrange =
+                        [](const test::FakeHeadset& h) { h.set_state(invalid_utf8_for("getprop ro.product.model")); },
+                    .status_before = Status::Disconnected,
+                    .connected_before = false,
+                    .calls = join({{list_packages, get_model, list_services, pull_temp},
+                                   {list_packages, get_model, list_services, pull_temp}}),
+                    .results = {pulled_text, pulled_text},
+                    .notices = {},
+                    .status_after = Status::Connected,
+                    .connected_after = true,
+                    .identity = old_identity,
+                    .log_starts = {"ValueError: "}},
+        FailureCase{.name = "InvalidSerial",
+                    .arrange =
+                        [](const test::FakeHeadset& h) { h.set_state(invalid_utf8_for("getprop sys.nv.serialno")); },
+                    .status_before = Status::Disconnected,
+                    .connected_before = false,
+                    .calls = join({{list_packages, get_model, get_serial, list_services, pull_temp},
+                                   {list_packages, get_model, get_serial, list_services, pull_temp}}),
+                    .results = {pulled_text, pulled_text},
+                    .notices = {},
+                    .status_after = Status::Connected,
+                    .connected_after = true,
+                    .identity = {"Zarvo Neo 3", "old serial", "old version"},
+                    .log_starts = {"ValueError: "}},
+        FailureCase{.name = "InvalidVersion",
+                    .arrange =
+                        [](const test::FakeHeadset& h) {
+                            h.set_state(invalid_utf8_for("getprop ro.build.custom.internal.id"));
+                        },
+                    .status_before = Status::Disconnected,
+                    .connected_before = false,
+                    .calls = join({{list_packages, get_model, get_serial, get_version, list_services, pull_temp},
+                                   {list_packages, get_model, get_serial, get_version, list_services, pull_temp}}),
+                    .results = {pulled_text, pulled_text},
+                    .notices = {},
+                    .status_after = Status::Connected,
+                    .connected_after = true,
+                    .identity = {"Zarvo Neo 3", "ZV3A1B2C3D4E", "old version"},
+                    .log_starts = {"ValueError: "}},
+        FailureCase{.name = "InvalidRecordingSwitch",
+                    .arrange =
+                        [](const test::FakeHeadset& h) {
+                            h.set_state(invalid_utf8_for("setprop persist.sys.metricstool.recordCSV true"));
+                        },
+                    .status_before = Status::Disconnected,
+                    .connected_before = false,
+                    .calls = join({ready_pull, ready_pull}),
+                    .results = {pulled_text, pulled_text},
+                    .notices = {},
+                    .status_after = Status::Connected,
+                    .connected_after = true,
+                    .identity = new_identity,
+                    .log_starts = {"ValueError: "}},
+        FailureCase{.name = "InvalidInstallOutput",
+                    .arrange =
+                        [](const test::FakeHeadset& h) {
+                            h.place_apk();
+                            h.set_state(invalid_utf8_for("install", companion_install_fails()));
+                        },
+                    .status_before = Status::Disconnected,
+                    .connected_before = false,
+                    .calls = join({{list_packages}, identity, {install}, {list_packages}, identity, {install}}),
+                    .results = {not_found, not_found},
+                    .notices = {},
+                    .status_after = Status::Disconnected,
+                    .connected_after = true,
+                    .identity = new_identity,
+                    .log_starts = {"ValueError: "}},
+        FailureCase{.name = "InvalidServiceListing",
+                    .arrange = [](const test::FakeHeadset& h) { h.set_state(invalid_utf8_for(list_services[1])); },
+                    .status_before = Status::Disconnected,
+                    .connected_before = false,
+                    .calls = join({{list_packages}, identity, {list_services}, {list_packages}, identity,
+                                   {list_services}}),
+                    .results = {not_found, not_found},
+                    .notices = {},
+                    .status_after = Status::Disconnected,
+                    .connected_after = true,
+                    .identity = new_identity,
+                    .log_starts = {"ValueError: "}},
         // The service did start; the next sequence finds it running.
-        FailureCase{"InvalidServiceStartOutput",
-                    [](const test::FakeHeadset& h) {
-                        h.set_state(invalid_utf8_for(start_service[1], service_stopped()));
-                    },
-                    Status::Disconnected, false,
-                    join({{list_packages}, identity, {list_services, start_service}, ready_pull}),
-                    {not_found, pulled_text}, {}, Status::Connected, true, new_identity, {"ValueError: "}},
-        FailureCase{"InvalidPullOutput", [](const test::FakeHeadset& h) { h.set_state(invalid_utf8_for("pull")); },
-                    Status::Disconnected, false, join({ready_pull, ready_pull}), {not_found, not_found}, {},
-                    Status::Connected, true, new_identity, {"ValueError: ", "ValueError: "}}),
+        FailureCase{.name = "InvalidServiceStartOutput",
+                    .arrange =
+                        [](const test::FakeHeadset& h) {
+                            h.set_state(invalid_utf8_for(start_service[1], service_stopped()));
+                        },
+                    .status_before = Status::Disconnected,
+                    .connected_before = false,
+                    .calls = join({{list_packages}, identity, {list_services, start_service}, ready_pull}),
+                    .results = {not_found, pulled_text},
+                    .notices = {},
+                    .status_after = Status::Connected,
+                    .connected_after = true,
+                    .identity = new_identity,
+                    .log_starts = {"ValueError: "}},
+        FailureCase{.name = "InvalidPullOutput",
+                    .arrange = [](const test::FakeHeadset& h) { h.set_state(invalid_utf8_for("pull")); },
+                    .status_before = Status::Disconnected,
+                    .connected_before = false,
+                    .calls = join({ready_pull, ready_pull}),
+                    .results = {not_found, not_found},
+                    .notices = {},
+                    .status_after = Status::Connected,
+                    .connected_after = true,
+                    .identity = new_identity,
+                    .log_starts = {"ValueError: "}}),
     [](const auto& info) { return info.param.name; });
 
 // Losing the headset: the first loss in a run is told by the check sequence,
@@ -390,19 +538,42 @@ using enum Step;
 INSTANTIATE_TEST_SUITE_P(
     Cases, Losses,
     testing::Values(
-        LossCase{"FirstLossToldByTheCheck", test::ready_headset, {Poll, Detach, Poll, Poll}, {device_notice}, true,
-                 Status::Disconnected},
-        LossCase{"LaterLossToldByTheTransition", test::no_headset, {Poll, Attach, Poll, Detach, Poll, Poll},
-                 {device_notice, device_notice}, false, Status::Disconnected},
-        LossCase{"EveryLaterLoss", test::ready_headset,
-                 {Poll, Detach, Poll, Attach, Poll, Detach, Poll, Attach, Poll, Detach, Poll},
-                 {device_notice, device_notice, device_notice}, false, Status::Disconnected},
-        LossCase{"HeadsetBackAfterALoss", test::no_headset, {Poll, Attach, Poll}, {device_notice}, true,
-                 Status::Connected},
-        LossCase{"AdbGoneAfterAnEarlierLoss", test::no_headset, {Poll, Attach, Poll, RemoveAdb, Poll, Poll},
-                 {device_notice, device_notice, adb_notice}, false, Status::Disconnected},
-        LossCase{"AdbGoneInAFirstConnection", test::ready_headset, {Poll, RemoveAdb, Poll}, {adb_notice}, true,
-                 Status::Disconnected}),
+        LossCase{.name = "FirstLossToldByTheCheck",
+                 .start = test::ready_headset,
+                 .steps = {Poll, Detach, Poll, Poll},
+                 .notices = {device_notice},
+                 .store_kept = true,
+                 .status = Status::Disconnected},
+        LossCase{.name = "LaterLossToldByTheTransition",
+                 .start = test::no_headset,
+                 .steps = {Poll, Attach, Poll, Detach, Poll, Poll},
+                 .notices = {device_notice, device_notice},
+                 .store_kept = false,
+                 .status = Status::Disconnected},
+        LossCase{.name = "EveryLaterLoss",
+                 .start = test::ready_headset,
+                 .steps = {Poll, Detach, Poll, Attach, Poll, Detach, Poll, Attach, Poll, Detach, Poll},
+                 .notices = {device_notice, device_notice, device_notice},
+                 .store_kept = false,
+                 .status = Status::Disconnected},
+        LossCase{.name = "HeadsetBackAfterALoss",
+                 .start = test::no_headset,
+                 .steps = {Poll, Attach, Poll},
+                 .notices = {device_notice},
+                 .store_kept = true,
+                 .status = Status::Connected},
+        LossCase{.name = "AdbGoneAfterAnEarlierLoss",
+                 .start = test::no_headset,
+                 .steps = {Poll, Attach, Poll, RemoveAdb, Poll, Poll},
+                 .notices = {device_notice, device_notice, adb_notice},
+                 .store_kept = false,
+                 .status = Status::Disconnected},
+        LossCase{.name = "AdbGoneInAFirstConnection",
+                 .start = test::ready_headset,
+                 .steps = {Poll, RemoveAdb, Poll},
+                 .notices = {adb_notice},
+                 .store_kept = true,
+                 .status = Status::Disconnected}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(AdbManagerTest, WhileTheLossNoticeIsOpenTheRecordStillSaysConnected)
@@ -448,6 +619,302 @@ TEST_F(AdbManagerTest, CallersCommandComesBackTrimmed)
 {
     EXPECT_EQ(manager.execute_command({headset.adb(), "shell", "getprop sys.nv.serialno"}), "ZV3A1B2C3D4E");
     EXPECT_EQ(headset.calls(), expand(join({{list_packages}, identity, {list_services, get_serial}})));
+}
+
+// How many messages of the error log start with `kind`.
+long reports_of(const std::vector<std::string>& messages, const std::string& kind)
+{
+    return std::count_if(messages.begin(), messages.end(),
+                         [&](const std::string& message) { return message.rfind(kind, 0) == 0; });
+}
+
+// While the link stays broken, polls fail alike: one error report per run of
+// them, and a poll that goes well in between starts a new run.
+struct RunCase {
+    const char* name;
+    void (*breaks)(const test::FakeHeadset&);
+    std::string report;                 // how the run's error report starts
+    std::vector<std::string> one_time;  // the other messages, as before
+};
+
+void PrintTo(const RunCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class FailureRuns : public AdbManagerTest, public testing::WithParamInterface<RunCase> {};
+
+TEST_P(FailureRuns, AreReportedOncePerRun)
+{
+    const RunCase& row = GetParam();
+    const auto poll_twenty_times = [&] {
+        for (int i = 0; i < 20; ++i)
+            manager.get_csv(get_temp_csv_dir());
+    };
+    row.breaks(headset);
+    poll_twenty_times();
+    EXPECT_EQ(reports_of(home.error_log_messages(), row.report), 1) << home.error_log_text();
+
+    headset.place_adb();
+    headset.set_state(test::ready_headset());
+    manager.get_csv(get_temp_csv_dir());
+    ASSERT_TRUE(fs::exists(pulled_log()));
+
+    row.breaks(headset);
+    poll_twenty_times();
+    auto messages = home.error_log_messages();
+    EXPECT_EQ(reports_of(messages, row.report), 2) << home.error_log_text();
+    std::erase_if(messages, [&](const std::string& message) { return message.rfind(row.report, 0) == 0; });
+    EXPECT_EQ(messages, row.one_time);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailureRuns,
+    testing::Values(
+        RunCase{.name = "AdbMissing",
+                .breaks = [](const test::FakeHeadset& h) { h.remove_adb(); },
+                .report = "FileNotFoundError: ",
+                .one_time = {"adb not found, please add adb to environment variables.\n"}},
+        RunCase{.name = "AdbMayNotRun",
+                .breaks = [](const test::FakeHeadset& h) { h.make_adb_unrunnable(); },
+                .report = "PermissionError: ",
+                .one_time = {}},
+        RunCase{.name = "InvalidPackageList",
+                .breaks = [](const test::FakeHeadset& h) { h.set_state(invalid_utf8_for("pm list packages")); },
+                .report = "ValueError: ",
+                .one_time = {}},
+        RunCase{.name = "InvalidModel",
+                .breaks = [](const test::FakeHeadset& h) { h.set_state(invalid_utf8_for("getprop ro.product.model")); },
+                .report = "ValueError: ",
+                .one_time = {}}),
+    [](const auto& info) { return info.param.name; });
+
+// Children that do not end by themselves with an answer, under short limits:
+// each call is a failure of the check sequence, reported once, never a notice.
+struct UnfinishedCase {
+    const char* name;
+    HeadsetState (*headset)();
+    AdbLimits limits;
+    std::string result;  // of each of two calls with a pull
+    std::string report;  // how the one error report starts
+    const char* serial;  // in the device record afterwards
+};
+
+void PrintTo(const UnfinishedCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class UnfinishedChildren : public AdbManagerTest, public testing::WithParamInterface<UnfinishedCase> {};
+
+TEST_P(UnfinishedChildren, FailTheirCallAndAreEnded)
+{
+    const UnfinishedCase& row = GetParam();
+    headset.set_state(row.headset());
+    manager.set_limits(row.limits);
+    get_device().device_connect_status = Status::Connected;
+    get_device().device_serial_number.set("old serial");
+    manager.isconnected = true;
+    fs::create_directory(get_temp_csv_dir());
+
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(manager.execute_command(expand({pull_temp}).front()), row.result);
+
+    const auto messages = home.error_log_messages();
+    ASSERT_EQ(messages.size(), 1u) << home.error_log_text();
+    EXPECT_EQ(messages[0].rfind(row.report, 0), 0u) << messages[0];
+    EXPECT_EQ(notices.notices(), std::vector<test::Notice>{});
+    EXPECT_EQ(get_device().device_connect_status, Status::Connected);
+    EXPECT_EQ(get_device().device_serial_number.get(), row.serial);
+    if (const auto running = headset.running_count()) {
+        EXPECT_EQ(*running, 0);
+    }
+}
+
+HeadsetState stalled_on(const std::string& key)
+{
+    auto state = test::ready_headset();
+    state.stall_for = key;
+    state.stall_ms = 30000;
+    return state;
+}
+
+using namespace std::chrono_literals;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnfinishedChildren,
+    testing::Values(
+        UnfinishedCase{.name = "PackageListPastItsTimeLimit",
+                       .headset = [] { return stalled_on("pm list packages"); },
+                       .limits = {.shell = 300ms},
+                       .result = not_found,
+                       .report = "TimeoutError: ",
+                       .serial = "old serial"},
+        UnfinishedCase{.name = "PullPastItsTimeLimit",
+                       .headset = [] { return stalled_on("pull"); },
+                       .limits = {.transfer = 300ms},
+                       .result = not_found,
+                       .report = "TimeoutError: ",
+                       .serial = "ZV3A1B2C3D4E"},
+        // The Device tab must never show the four characters of a cut serial.
+        UnfinishedCase{.name = "SerialCutByASignal",
+                       .headset =
+                           [] {
+                               auto state = test::ready_headset();
+                               state.die_for = "getprop sys.nv.serialno";
+                               state.die_after = 4;
+                               return state;
+                           },
+                       .limits = {},
+                       .result = pulled_text,
+                       .report = "ChildProcessError: ",
+                       .serial = "old serial"},
+        UnfinishedCase{.name = "PackageListPastTheOutputCap",
+                       .headset =
+                           [] {
+                               auto state = test::ready_headset();
+                               state.flood_for = "pm list packages";
+                               state.flood_bytes = 1 << 20;
+                               return state;
+                           },
+                       .limits = {.output_cap = 64 << 10},
+                       .result = not_found,
+                       .report = "ChildProcessError: ",
+                       .serial = "old serial"}),
+    [](const auto& info) { return info.param.name; });
+
+// What the export learns of its pull; the vectors stay those of any pull.
+struct ExportCase {
+    const char* name;
+    void (*arrange)(const test::FakeHeadset&);
+    AdbLimits limits;
+    Calls calls;
+    bool succeeded;
+    std::string adb_output;
+    std::vector<std::string> pulled;  // the files that arrived, whole or not
+};
+
+void PrintTo(const ExportCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class ExportPulls : public AdbManagerTest, public testing::WithParamInterface<ExportCase> {};
+
+TEST_P(ExportPulls, TellWhetherThePullSucceeded)
+{
+    const ExportCase& row = GetParam();
+    test::write_file(headset.performance_dir() / "1662357999-com.zarvo.other-performance.csv", "fps\n90\n");
+    row.arrange(headset);
+    manager.set_limits(row.limits);
+    const auto save = home.path() / "ExportCSV";
+    fs::create_directory(save);
+
+    const PullOutcome outcome = manager.export_csv(save);
+
+    EXPECT_EQ(outcome.succeeded, row.succeeded);
+    std::string adb_output = row.adb_output;
+    if (const auto at = adb_output.find("@save"); at != std::string::npos)
+        adb_output.replace(at, 5, path_to_utf8(save));
+    EXPECT_EQ(outcome.adb_output, adb_output);
+    EXPECT_EQ(headset.calls(), expand(row.calls, save));
+    std::vector<std::string> pulled;
+    std::error_code code;
+    for (const auto& entry : fs::directory_iterator(save / "Performance", code))
+        pulled.push_back(entry.path().filename().string());
+    std::sort(pulled.begin(), pulled.end());
+    EXPECT_EQ(pulled, row.pulled);
+}
+
+const std::string first_log = test::FakeHeadset::log_name;
+const std::string second_log = "1662357999-com.zarvo.other-performance.csv";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExportPulls,
+    testing::Values(
+        ExportCase{.name = "PullSucceeds",
+                   .arrange = [](const test::FakeHeadset&) {},
+                   .limits = {},
+                   .calls = ready_pull,
+                   .succeeded = true,
+                   .adb_output = "/sdcard/Performance/: 2 files pulled, 0 skipped.",
+                   .pulled = {first_log, second_log}},
+        ExportCase{.name = "PullFailsHalfway",
+                   .arrange =
+                       [](const test::FakeHeadset& h) {
+                           auto state = test::ready_headset();
+                           state.pull_fails_after = 1;
+                           state.pull_cut_bytes = 3;
+                           h.set_state(state);
+                       },
+                   .limits = {},
+                   .calls = ready_pull,
+                   .succeeded = false,
+                   .adb_output = "adb: error: failed to copy '/sdcard/Performance/" + second_log +
+                                 "' to '@save/Performance/" + second_log + "': remote Connection reset by peer",
+                   .pulled = {first_log, second_log}},
+        ExportCase{.name = "PullDiesBySignal",
+                   .arrange =
+                       [](const test::FakeHeadset& h) {
+                           auto state = test::ready_headset();
+                           state.die_for = "pull";
+                           state.die_after = 21;
+                           h.set_state(state);
+                       },
+                   .limits = {},
+                   .calls = ready_pull,
+                   .succeeded = false,
+                   .adb_output = "/sdcard/Performance/:",
+                   .pulled = {first_log, second_log}},
+        ExportCase{.name = "PullPastItsTimeLimit",
+                   .arrange = [](const test::FakeHeadset& h) { h.set_state(stalled_on("pull")); },
+                   .limits = {.transfer = 300ms},
+                   .calls = ready_pull,
+                   .succeeded = false,
+                   .adb_output = "",
+                   .pulled = {}},
+        // adb ended well; only its words are not UTF-8.
+        ExportCase{.name = "PullSaysInvalidUtf8",
+                   .arrange = [](const test::FakeHeadset& h) { h.set_state(invalid_utf8_for("pull")); },
+                   .limits = {},
+                   .calls = ready_pull,
+                   .succeeded = true,
+                   .adb_output = "\xEF\xBF\xBD\xEF\xBF\xBD/sdcard/Performance/: 2 files pulled, 0 skipped.",
+                   .pulled = {first_log, second_log}},
+        ExportCase{.name = "NoHeadset",
+                   .arrange = [](const test::FakeHeadset& h) { h.set_state(test::no_headset()); },
+                   .limits = {},
+                   .calls = {list_packages},
+                   .succeeded = false,
+                   .adb_output = "",
+                   .pulled = {}},
+        ExportCase{.name = "AdbMissing",
+                   .arrange = [](const test::FakeHeadset& h) { h.remove_adb(); },
+                   .limits = {},
+                   .calls = {},
+                   .succeeded = false,
+                   .adb_output = "",
+                   .pulled = {}}),
+    [](const auto& info) { return info.param.name; });
+
+// Beside a phone, adb serves only the device that ANDROID_SERIAL names; the
+// children take it from the tool's environment, with the same vectors.
+TEST_F(AdbManagerTest, ChildrenTakeTheHeadsetFromAndroidSerial)
+{
+    auto state = test::ready_headset();
+    state.other_devices = {"R58M40ABCDE"};
+    headset.set_state(state);
+    test::set_env("ANDROID_SERIAL", std::nullopt);
+    manager.get_csv(get_temp_csv_dir());
+    EXPECT_EQ(notices.notices(), std::vector<test::Notice>{device_notice});
+    EXPECT_EQ(get_device().device_connect_status, Status::Disconnected);
+
+    headset.clear_calls();
+    test::set_env("ANDROID_SERIAL", state.serial);
+    manager.get_csv(get_temp_csv_dir());
+    test::set_env("ANDROID_SERIAL", std::nullopt);
+    EXPECT_EQ(headset.calls(), expand(ready_pull));
+    EXPECT_EQ(get_device().device_connect_status, Status::Connected);
+    EXPECT_TRUE(fs::is_regular_file(pulled_log()));
 }
 
 }  // namespace

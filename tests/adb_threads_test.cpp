@@ -1,14 +1,17 @@
-// The device poller and the UI thread can meet the same notice condition at
-// the same time; each flag-guarded notice must still be raised only once.
+// The device poller and the export can meet the same notice condition, the
+// same loss of the headset or the same failure at the same time; each must
+// still be told only once.
 
 #include "Common/adb_manager.h"
 #include "Common/zarvo_helper.h"
+#include "support/adb_calls.h"
 #include "support/fake_headset.h"
 #include "support/recorders.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -122,6 +125,104 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {"APK", "Please install Zarvo_Performance_Tool apk to Zarvo Device.\n"}}),
     [](const auto& info) { return info.param.name; });
+
+// Runs `poller` and `exporter` at once, each on its own thread.
+template <typename Poller, typename Exporter>
+void race(Poller poller, Exporter exporter)
+{
+    StartGate start;
+    std::thread first([&] {
+        start.wait();
+        poller();
+    });
+    std::thread second([&] {
+        start.wait();
+        exporter();
+    });
+    start.open();
+    first.join();
+    second.join();
+}
+
+// A connected headset lost for a second time in the run, seen by the poller
+// and by an export together: one notice, one log line and one removal of the
+// log store, with the record saying Connected until the notice is closed.
+class LossRace : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::set_env("LC_ALL", "en_US.UTF-8");
+        start_core_services();
+        set_notice_handler([this](const std::string& title, const std::string& text) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            const std::scoped_lock guard(mutex);
+            raised.push_back({title, text});
+            status_at_notice.push_back(get_device().device_connect_status);
+            // A pull while the notice is open refills the store; a second
+            // removal after it would leave it empty.
+            fs::create_directories(get_log_store_dir());
+            test::write_file(get_log_store_dir() / test::FakeHeadset::log_name, "fps\n72\n");
+        });
+    }
+    void TearDown() override { set_notice_handler({}); }
+
+    test::TempHome home;
+    test::FakeHeadset headset{stalled(test::no_headset())};
+    std::mutex mutex;
+    std::vector<test::Notice> raised;
+    std::vector<ZARVO_DEVICE_STATUS> status_at_notice;
+};
+
+TEST_F(LossRace, OneNoticeAndOneRemoval)
+{
+    constexpr int rounds = 5;
+    for (int round = 0; round < rounds; ++round) {
+        ADBManager manager(headset.adb(), headset.apk_path());
+        manager.isconnected = true;
+        manager.is_show_not_found_device = true;
+        get_device().device_connect_status = ZARVO_DEVICE_STATUS::Connected;
+        fs::create_directories(get_log_store_dir());
+        fs::create_directories(home.path() / "ExportCSV");
+        race([&] { manager.get_csv(get_temp_csv_dir()); },
+             [&] { manager.export_csv(home.path() / "ExportCSV"); });
+        EXPECT_EQ(get_device().device_connect_status, ZARVO_DEVICE_STATUS::Disconnected);
+        EXPECT_TRUE(fs::exists(get_log_store_dir() / test::FakeHeadset::log_name)) << "round " << round;
+    }
+    const std::scoped_lock guard(mutex);
+    const test::Notice lost{"ADB", "Zarvo Device not found，please connect with usb\n"};
+    EXPECT_EQ(raised, std::vector<test::Notice>(rounds, lost));
+    EXPECT_EQ(status_at_notice, std::vector<ZARVO_DEVICE_STATUS>(rounds, ZARVO_DEVICE_STATUS::Connected));
+    EXPECT_EQ(home.error_log_messages(), std::vector<std::string>(rounds, lost.text));
+}
+
+// Both threads fail alike again and again: one run, one report.
+TEST(FailureRace, BothThreadsMakeOneRun)
+{
+    const test::TempHome home;
+    test::set_env("LC_ALL", "en_US.UTF-8");
+    start_core_services();
+    const test::NoticeRecorder notices;
+    const test::FakeHeadset headset;
+    headset.remove_adb();
+    ADBManager manager(headset.adb(), headset.apk_path());
+    fs::create_directories(home.path() / "ExportCSV");
+    race(
+        [&] {
+            for (int i = 0; i < 20; ++i)
+                manager.get_csv(get_temp_csv_dir());
+        },
+        [&] {
+            for (int i = 0; i < 20; ++i)
+                manager.export_csv(home.path() / "ExportCSV");
+        });
+    const auto messages = home.error_log_messages();
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                            [](const std::string& message) { return message.rfind("FileNotFoundError: ", 0) == 0; }),
+              1)
+        << home.error_log_text();
+    const test::Notice adb_not_found{"ADB", "adb not found, please add adb to environment variables.\n"};
+    EXPECT_EQ(notices.notices(), std::vector<test::Notice>{adb_not_found});
+}
 
 }  // namespace
 }  // namespace zarvo

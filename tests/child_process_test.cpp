@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-
 namespace zarvo {
 namespace {
 
@@ -84,10 +82,9 @@ protected:
             old_path_ = path;
     }
     void TearDown() override { test::set_env("PATH", old_path_); }
-    void set_search_path(const fs::path& dir) const
-    {
-        test::set_env("PATH", path_to_utf8(dir) + QDir::listSeparator().toLatin1() + old_path_.value_or(""));
-    }
+    // The whole search path: the machine's own may hold a real adb, which
+    // must never run here.
+    void set_search_path(const fs::path& dir) const { test::set_env("PATH", path_to_utf8(dir)); }
 
     test::FakeHeadset headset;
     std::optional<std::string> old_path_;
@@ -195,6 +192,150 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"Folder", [](const test::FakeHeadset&) {},
                   [](const test::FakeHeadset& h) { return h.performance_dir(); },
                   ChildRun::Outcome::NotPermitted}),
+    [](const auto& info) { return info.param.name; });
+
+// How a child that ran came to its end, under limits the row sets.
+struct EndCase {
+    const char* name;
+    test::HeadsetState (*headset)();
+    test::Args command;  // after adb's path
+    ChildLimits limits;
+    ChildRun::End end;
+    int exit_status = 0;
+    int signal = 0;
+    std::optional<std::string> output = std::nullopt;  // nothing: not compared
+    std::optional<std::string> error_output = "";
+};
+
+void PrintTo(const EndCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class ChildEnds : public RunChild, public testing::WithParamInterface<EndCase> {};
+
+TEST_P(ChildEnds, AreToldApart)
+{
+    const EndCase& row = GetParam();
+    headset.set_state(row.headset());
+    test::Args command{headset.adb()};
+    for (const auto& argument : row.command)
+        command.push_back(argument == "@dir" ? path_to_utf8(headset.dir() / "copy") : argument);
+
+    const ChildRun run = run_child(command, row.limits);
+
+    ASSERT_EQ(run.outcome, ChildRun::Outcome::Finished);
+    EXPECT_EQ(run.end, row.end);
+    EXPECT_EQ(run.exit_status, row.exit_status);
+    EXPECT_EQ(run.signal, row.signal);
+    if (row.output) {
+        EXPECT_EQ(run.output, *row.output);
+    }
+    if (row.error_output) {
+        EXPECT_EQ(run.error_output, *row.error_output);
+    }
+    // Whatever the end, no stand-in is left running.
+    if (const auto running = headset.running_count()) {
+        EXPECT_EQ(*running, 0);
+    }
+}
+
+test::HeadsetState stalled(const std::string& key)
+{
+    auto state = test::ready_headset();
+    state.stall_for = key;
+    state.stall_ms = 30000;
+    return state;
+}
+
+test::HeadsetState killed(const std::string& key, int after, int signal)
+{
+    auto state = test::ready_headset();
+    state.die_for = key;
+    state.die_after = after;
+    state.die_signal = signal;
+    return state;
+}
+
+test::HeadsetState flooded(const std::string& key, int bytes)
+{
+    auto state = test::ready_headset();
+    state.flood_for = key;
+    state.flood_bytes = bytes;
+    return state;
+}
+
+test::HeadsetState noisy()
+{
+    auto state = test::ready_headset();
+    state.stderr_noise = 1 << 20;
+    return state;
+}
+
+using namespace std::chrono_literals;
+const test::Args get_serial{"shell", "getprop sys.nv.serialno"};
+const std::string serial_line = "ZV3A1B2C3D4E\n";
+constexpr std::size_t small_cap = 64 << 10;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChildEnds,
+    testing::Values(
+        EndCase{.name = "ExitStatusAndStandardErrorAreKept",
+                .headset = test::no_headset,
+                .command = get_serial,
+                .limits = {.keep_errors = true},
+                .end = ChildRun::End::Exited,
+                .exit_status = 1,
+                .output = "",
+                .error_output = "error: no devices/emulators found\n"},
+        EndCase{.name = "StallPastTheTimeLimit",
+                .headset = [] { return stalled(get_serial[1]); },
+                .command = get_serial,
+                .limits = {.time_limit = 300ms},
+                .end = ChildRun::End::TimedOut,
+                .output = ""},
+        EndCase{.name = "StalledPullPastTheTimeLimit",
+                .headset = [] { return stalled("pull"); },
+                .command = {"pull", "/sdcard/Performance", "@dir"},
+                .limits = {.time_limit = 300ms},
+                .end = ChildRun::End::TimedOut,
+                .output = ""},
+        EndCase{.name = "KilledAfterPartOfItsAnswer",
+                .headset = [] { return killed(get_serial[1], 4, 9); },
+                .command = get_serial,
+                .limits = {},
+                .end = ChildRun::End::Signalled,
+                .signal = 9,
+                .output = "ZV3A"},
+        EndCase{.name = "TerminatedBeforeItsAnswer",
+                .headset = [] { return killed(get_serial[1], 0, 15); },
+                .command = get_serial,
+                .limits = {},
+                .end = ChildRun::End::Signalled,
+                .signal = 15,
+                .output = ""},
+        EndCase{.name = "OutputPastTheCap",
+                .headset = [] { return flooded(get_serial[1], 1 << 20); },
+                .command = get_serial,
+                .limits = {.output_cap = small_cap},
+                .end = ChildRun::End::OutputTooLarge},
+        EndCase{.name = "OutputUpToTheCapIsAnAnswer",
+                .headset = [] { return flooded(get_serial[1], static_cast<int>(small_cap - serial_line.size())); },
+                .command = get_serial,
+                .limits = {.output_cap = small_cap},
+                .end = ChildRun::End::Exited},
+        EndCase{.name = "KeptStandardErrorPastTheCap",
+                .headset = noisy,
+                .command = get_serial,
+                .limits = {.output_cap = small_cap, .keep_errors = true},
+                .end = ChildRun::End::OutputTooLarge,
+                .error_output = std::nullopt},
+        EndCase{.name = "UnkeptStandardErrorIsNotCapped",
+                .headset = noisy,
+                .command = get_serial,
+                .limits = {.output_cap = small_cap},
+                .end = ChildRun::End::Exited,
+                .output = serial_line}),
     [](const auto& info) { return info.param.name; });
 
 TEST(RunChildVector, EmptyVectorIsRefused)

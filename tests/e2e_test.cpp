@@ -13,8 +13,14 @@
 #include <QProcess>
 #include <QString>
 
+#if defined(ZARVO_HAVE_XCB)
+#include <xcb/xcb.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -242,6 +248,79 @@ TEST_F(Program, StartsWithoutTheRefreshImage)
     EXPECT_NE(home.error_log_text().find("cannot load the refresh image"), std::string::npos);
     EXPECT_EQ(program.state(), QProcess::Running);
 }
+
+// Asks the X windows titled `title` to close, as a window manager's close
+// button does (there is no window manager under Xvfb).
+bool ask_to_close(const std::string& title)
+{
+#if defined(ZARVO_HAVE_XCB)
+    const auto ids = windows_titled(title);
+    xcb_connection_t* x = xcb_connect(nullptr, nullptr);
+    if (ids.empty() || xcb_connection_has_error(x)) {
+        xcb_disconnect(x);
+        return false;
+    }
+    const auto atom = [x](const std::string& name) {
+        const auto cookie = xcb_intern_atom(x, 0, static_cast<std::uint16_t>(name.size()), name.c_str());
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(x, cookie, nullptr);
+        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        return found;
+    };
+    xcb_client_message_event_t close{};
+    close.response_type = XCB_CLIENT_MESSAGE;
+    close.format = 32;
+    close.type = atom("WM_PROTOCOLS");
+    close.data.data32[0] = atom("WM_DELETE_WINDOW");
+    close.data.data32[1] = XCB_CURRENT_TIME;
+    for (const auto& id : ids) {
+        close.window = static_cast<xcb_window_t>(std::stoul(id));
+        // Checked: a request still unread when the connection closes may be lost.
+        const xcb_void_cookie_t sent =
+            xcb_send_event_checked(x, 0, close.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&close));
+        std::free(xcb_request_check(x, sent));
+    }
+    xcb_disconnect(x);
+    return true;
+#else
+    (void)title;
+    return false;
+#endif
+}
+
+// The tool ended while its adb child hangs takes the child with it, whether
+// it ends by a signal or by its window.
+enum class Ending { Signal, Window };
+
+class ProgramEnd : public Program, public testing::WithParamInterface<Ending> {};
+
+TEST_P(ProgramEnd, LeavesNoHangingChild)
+{
+    if (!headset.running_count())
+        GTEST_SKIP() << "the running processes cannot be listed here";
+    auto state = test::ready_headset();
+    state.stall_for = "pm list packages";
+    state.stall_ms = 120000;
+    headset.set_state(state);
+    start();
+    ASSERT_TRUE(wait_for([&] { return !windows_titled("ZARVO Performance Tool").empty(); }, 15s));
+    // The first check sequence's first child hangs.
+    ASSERT_TRUE(wait_for([&] { return headset.calls().size() == 1 && headset.running_count() == 1; }, 15s));
+
+    if (GetParam() == Ending::Signal) {
+        program.terminate();
+    } else if (!ask_to_close("ZARVO Performance Tool")) {
+        GTEST_SKIP() << "no way to close a window here";
+    }
+    ASSERT_TRUE(program.waitForFinished(15000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), GetParam() == Ending::Signal ? 128 + 15 : 0);
+    EXPECT_TRUE(wait_for([&] { return headset.running_count() == 0; }, 5s));
+    EXPECT_EQ(headset.calls(), expected({test::list_packages}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProgramEnd, testing::Values(Ending::Signal, Ending::Window),
+                         [](const auto& info) { return info.param == Ending::Signal ? "BySignal" : "ByItsWindow"; });
 
 }  // namespace
 }  // namespace zarvo

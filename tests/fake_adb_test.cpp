@@ -9,6 +9,8 @@
 
 #include <QProcess>
 
+#include <map>
+#include <optional>
 #include <thread>
 
 namespace zarvo {
@@ -146,6 +148,128 @@ TEST_F(FakeAdb, RecordLinesStayWholeUnderConcurrentRuns)
         EXPECT_EQ(call[2].size(), std::string("getprop x.").size() + 6000);
     }
 }
+
+// A pull that breaks off: what arrived, what adb said, how it ended.
+struct BrokenPullCase {
+    const char* name;
+    int fails_after;
+    std::optional<int> cut_bytes;
+    std::map<std::string, std::string> arrived;
+};
+
+void PrintTo(const BrokenPullCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class FakeAdbBrokenPull : public FakeAdb, public testing::WithParamInterface<BrokenPullCase> {};
+
+TEST_P(FakeAdbBrokenPull, LeavesWhatArrivedAndFails)
+{
+    fs::remove_all(headset.performance_dir());
+    fs::create_directories(headset.performance_dir());
+    for (const char* name : {"a.csv", "b.csv", "c.csv"})
+        test::write_file(headset.performance_dir() / name, std::string("fps\n") + name + "\n");
+    auto state = test::ready_headset();
+    state.pull_fails_after = GetParam().fails_after;
+    state.pull_cut_bytes = GetParam().cut_bytes;
+    headset.set_state(state);
+    const test::TempHome scratch;
+
+    const Answer answer = ask(headset, {"pull", "/sdcard/Performance", path_to_utf8(scratch.path())});
+
+    EXPECT_EQ(answer.status, 1);
+    EXPECT_EQ(answer.out, "");
+    EXPECT_EQ(answer.err.rfind("adb: error: failed to ", 0), 0u) << answer.err;
+    std::map<std::string, std::string> arrived;
+    for (const auto& entry : fs::directory_iterator(scratch.path() / "Performance"))
+        arrived[entry.path().filename().string()] = test::read_file(entry.path());
+    EXPECT_EQ(arrived, GetParam().arrived);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FakeAdbBrokenPull,
+    testing::Values(
+        BrokenPullCase{.name = "BeforeTheFirstFile", .fails_after = 0, .cut_bytes = std::nullopt, .arrived = {}},
+        BrokenPullCase{.name = "InTheSecondFileCutShort",
+                       .fails_after = 1,
+                       .cut_bytes = 5,
+                       .arrived = {{"a.csv", "fps\na.csv\n"}, {"b.csv", "fps\nb"}}},
+        BrokenPullCase{.name = "AfterTheLastFile",
+                       .fails_after = 3,
+                       .cut_bytes = std::nullopt,
+                       .arrived = {{"a.csv", "fps\na.csv\n"}, {"b.csv", "fps\nb.csv\n"}, {"c.csv", "fps\nc.csv\n"}}}),
+    [](const auto& info) { return info.param.name; });
+
+// Which device answers, as adb picks it by ANDROID_SERIAL.
+struct SerialCase {
+    const char* name;
+    bool attached;
+    std::vector<std::string> other_devices;
+    std::optional<std::string> android_serial;
+    int status;
+    std::string err;
+};
+
+void PrintTo(const SerialCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class FakeAdbSerial : public FakeAdb, public testing::WithParamInterface<SerialCase> {
+protected:
+    void TearDown() override { test::set_env("ANDROID_SERIAL", std::nullopt); }
+};
+
+TEST_P(FakeAdbSerial, AnswersOnlyForTheChosenHeadset)
+{
+    auto state = test::ready_headset();
+    state.attached = GetParam().attached;
+    state.other_devices = GetParam().other_devices;
+    headset.set_state(state);
+    test::set_env("ANDROID_SERIAL", GetParam().android_serial);
+
+    const Answer answer = ask(headset, {"shell", "getprop ro.product.model"});
+
+    EXPECT_EQ(answer.status, GetParam().status);
+    EXPECT_EQ(answer.out, GetParam().status == 0 ? "Zarvo Neo 3\n" : "");
+    EXPECT_EQ(answer.err, GetParam().err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FakeAdbSerial,
+    testing::Values(
+        SerialCase{.name = "HeadsetAlone",
+                   .attached = true,
+                   .other_devices = {},
+                   .android_serial = std::nullopt,
+                   .status = 0,
+                   .err = ""},
+        SerialCase{.name = "PhoneBesideIt",
+                   .attached = true,
+                   .other_devices = {"R58M40ABCDE"},
+                   .android_serial = std::nullopt,
+                   .status = 1,
+                   .err = "adb: more than one device/emulator\n"},
+        SerialCase{.name = "PhoneBesideItHeadsetChosen",
+                   .attached = true,
+                   .other_devices = {"R58M40ABCDE"},
+                   .android_serial = "ZV3A1B2C3D4E",
+                   .status = 0,
+                   .err = ""},
+        SerialCase{.name = "AnotherSerialChosen",
+                   .attached = true,
+                   .other_devices = {},
+                   .android_serial = "R58M40ABCDE",
+                   .status = 1,
+                   .err = "adb: device 'R58M40ABCDE' not found\n"},
+        SerialCase{.name = "ChosenHeadsetDetached",
+                   .attached = false,
+                   .other_devices = {},
+                   .android_serial = "ZV3A1B2C3D4E",
+                   .status = 1,
+                   .err = "adb: device 'ZV3A1B2C3D4E' not found\n"}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace zarvo

@@ -4,6 +4,8 @@
 #include "Common/child_process.h"
 #include "Common/zarvo_helper.h"
 
+#include <iostream>
+#include <optional>
 #include <utility>
 
 namespace zarvo {
@@ -25,6 +27,61 @@ std::string without_every(std::string text, const std::string& part)
     for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at))
         text.erase(at, part.size());
     return text;
+}
+
+std::string shown(const std::vector<std::string>& command)
+{
+    std::string text;
+    for (const auto& argument : command)
+        text += (text.empty() ? "" : " ") + argument;
+    return text;
+}
+
+std::string duration_text(std::chrono::milliseconds limit)
+{
+    if (limit.count() % 1000 == 0)
+        return std::to_string(limit.count() / 1000) + " s";
+    return std::to_string(limit.count()) + " ms";
+}
+
+// "install" and "pull" move whole files; every other command is a "shell" one.
+std::chrono::milliseconds time_limit(const std::vector<std::string>& command, const AdbLimits& limits)
+{
+    const bool transfer = command.size() > 1 && (command[1] == "install" || command[1] == "pull");
+    return transfer ? limits.transfer : limits.shell;
+}
+
+// A child that ran but did not end by itself gave no answer, whatever it printed.
+[[noreturn]] void throw_unfinished(const std::vector<std::string>& command, const ChildRun& run,
+                                   const ChildLimits& limits)
+{
+    switch (run.end) {
+    case ChildRun::End::TimedOut:
+        throw TimeoutError(shown(command) + ": did not end within " + duration_text(limits.time_limit) +
+                           "; it was ended");
+    case ChildRun::End::OutputTooLarge:
+        throw ChildProcessError(shown(command) + ": printed more than " + std::to_string(limits.output_cap) +
+                                " bytes; it was ended");
+    case ChildRun::End::Stopped:
+        throw ChildProcessError(shown(command) + ": ended because the tool is closing");
+    case ChildRun::End::Signalled:
+    case ChildRun::End::Exited:
+        break;
+    }
+    throw ChildProcessError(shown(command) + ": ended by signal " + std::to_string(run.signal) +
+                            " before it finished; what it printed is no answer");
+}
+
+bool is_program_not_found(const std::exception_ptr& failure)
+{
+    // Only the kind is asked here; the failure itself is reported by the caller.
+    try {
+        std::rethrow_exception(failure);
+    } catch (const FileNotFoundError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 DeliveredTools delivered_tools()
@@ -63,64 +120,98 @@ ADBManager::ADBManager(std::string adb_program, std::filesystem::path apk_file)
 {
 }
 
+struct ADBManager::Sequence {
+    bool failed = false;
+    bool keep_caller_run = false;
+    std::optional<ChildRun> caller_run;
+};
+
 std::string ADBManager::execute_cmd_command(const std::vector<std::string>& command)
 {
-    const ChildRun run = run_child(command);
-    const std::string program = command.front();
-    switch (run.outcome) {
+    return run(command);
+}
+
+std::string ADBManager::run(const std::vector<std::string>& command, std::optional<ChildRun>* kept)
+{
+    const AdbLimits adb_limits = limits();
+    ChildLimits child_limits;
+    child_limits.time_limit = time_limit(command, adb_limits);
+    child_limits.output_cap = adb_limits.output_cap;
+    child_limits.keep_errors = kept != nullptr;
+    ChildRun child = run_child(command, child_limits);
+    const std::string& program = command.front();
+    switch (child.outcome) {
     case ChildRun::Outcome::Finished:
         break;
     case ChildRun::Outcome::ProgramNotFound:
-        throw FileNotFoundError("cannot start " + program + ": no such program file (" + run.message + ")");
+        throw FileNotFoundError("cannot start " + program + ": no such program file (" + child.message + ")");
     case ChildRun::Outcome::NotPermitted:
-        throw PermissionError("cannot start " + program + ": the file may not be run (" + run.message + ")");
+        throw PermissionError("cannot start " + program + ": the file may not be run (" + child.message + ")");
     case ChildRun::Outcome::StartFailed:
-        throw OSError("cannot start " + program + ": " + run.message);
+        throw OSError("cannot start " + program + ": " + child.message);
+    case ChildRun::Outcome::Refused:
+        throw ChildProcessError(shown(command) + ": not started, the tool is closing");
     }
+    if (kept)
+        kept->emplace(child);
+    if (child.end != ChildRun::End::Exited)
+        throw_unfinished(command, child, child_limits);
     try {
-        return child_output_text(run.output);
+        return child_output_text(child.output);
     } catch (const ValueError& error) {
-        std::string shown;
-        for (const auto& argument : command)
-            shown += (shown.empty() ? "" : " ") + argument;
-        throw ValueError(shown + ": " + error.what());
+        throw ValueError(shown(command) + ": " + error.what());
     }
 }
 
 void ADBManager::get_device_status()
 {
+    read_identity();
+}
+
+bool ADBManager::read_identity()
+{
     if (!isconnected)
-        return;
+        return true;
     try {
         ZarvoDevice& device = get_device();
         device.device_name.set(execute_cmd_command(adb_commands::get_model(adb)));
         device.device_serial_number.set(execute_cmd_command(adb_commands::get_serial_number(adb)));
         device.device_system_version.set(execute_cmd_command(adb_commands::get_system_version(adb)));
         execute_cmd_command(adb_commands::record_csv_on(adb));
+        return true;
     } catch (...) {
-        set_log_text(error_report(std::current_exception()));
+        report(std::current_exception());
+        return false;
     }
 }
 
 void ADBManager::set_device_status(ZARVO_DEVICE_STATUS status)
 {
     auto& current = get_device().device_connect_status;
-    if (current.load() != Status::Connected) {
-        current = status;
+    if (status == Status::Connected) {
+        // Disconnected becomes Connected; Connected stays as it is.
+        current = Status::Connected;
         return;
     }
-    if (status != Status::Disconnected)
-        return;
     // The first loss in a run was already told by the check sequence.
-    if (is_show_not_found_device) {
+    if (!is_show_not_found_device || current.load() != Status::Connected) {
+        current = Status::Disconnected;
+        return;
+    }
+    // Of two threads that see the same loss, one tells it; the record says
+    // Connected until its notice is closed.
+    if (telling_loss_.exchange(true))
+        return;
+    if (current.load() == Status::Connected) {
         set_log_text(_(device_not_found_text));
         delete_csv_files();
         show_notice("ADB", _(device_not_found_text));
+        current = Status::Disconnected;
     }
-    current = Status::Disconnected;
+    telling_loss_ = false;
 }
 
-std::string ADBManager::check_and_run(const std::vector<std::string>& command)
+std::string ADBManager::check_and_run(const std::vector<std::string>& command, Sequence& sequence)
 {
     const std::string packages = execute_cmd_command(adb_commands::list_packages(adb));
     if (!contains(packages, adb_commands::home_package)) {
@@ -135,7 +226,8 @@ std::string ADBManager::check_and_run(const std::vector<std::string>& command)
     }
 
     isconnected = true;
-    get_device_status();
+    if (!read_identity())
+        sequence.failed = true;
 
     // The service's own package name contains the companion app's name.
     if (!contains(without_every(packages, adb_commands::service_package), adb_commands::companion_package)) {
@@ -152,40 +244,60 @@ std::string ADBManager::check_and_run(const std::vector<std::string>& command)
         execute_cmd_command(adb_commands::start_metrics_service(adb));
 
     set_device_status(Status::Connected);
-    return execute_cmd_command(command);
+    return run(command, sequence.keep_caller_run ? &sequence.caller_run : nullptr);
+}
+
+void ADBManager::report(std::exception_ptr failure, std::source_location caught_at)
+{
+    // A child cut off because the tool is ending is no failure of the link.
+    if (!child_processes_ending())
+        failures_.report(failure, caught_at);
 }
 
 void ADBManager::handle_failure(std::exception_ptr failure) noexcept
 {
     try {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const FileNotFoundError&) {
+        if (is_program_not_found(failure)) {
             set_device_status(Status::Disconnected);
             if (!is_show_not_found_adb.exchange(true)) {
                 set_log_text(_(adb_not_found_text));
                 show_notice("ADB", _(adb_not_found_text));
             }
-        } catch (...) {
         }
-        set_log_text(error_report(failure));
+        report(failure);
     } catch (...) {
-        // Telling about the failure failed too; the log is the last resort.
+        // Telling about the failure failed too (a notice that could not be
+        // shown): the log is the last resort, for both failures.
         try {
+            set_log_text(error_report(failure));
             set_log_text(error_report(std::current_exception()));
-        } catch (...) {
+        } catch (const std::exception& last) {
+            std::cerr << "zarvo_performance_tool: a failure could not be logged: " << last.what() << '\n';
         }
     }
 }
 
 std::string ADBManager::execute_command(const std::vector<std::string>& command)
 {
+    Sequence sequence;
+    return execute_checked(command, sequence);
+}
+
+std::string ADBManager::execute_checked(const std::vector<std::string>& command, Sequence& sequence)
+{
+    std::string result;
     try {
-        return check_and_run(command);
+        result = check_and_run(command, sequence);
     } catch (...) {
+        sequence.failed = true;
         handle_failure(std::current_exception());
+        result = "FileNotFoundError";
     }
-    return "FileNotFoundError";
+    // A sequence without a failure ends a run of failures: the next one is
+    // written again.
+    if (!sequence.failed)
+        failures_.clear();
+    return result;
 }
 
 void ADBManager::get_csv(const std::filesystem::path& path)
@@ -196,9 +308,19 @@ void ADBManager::get_csv(const std::filesystem::path& path)
     execute_command(adb_commands::pull_performance_logs(adb, path_to_utf8(path)));
 }
 
-void ADBManager::export_csv(const std::filesystem::path& save_path)
+PullOutcome ADBManager::export_csv(const std::filesystem::path& save_path)
 {
-    execute_command(adb_commands::pull_performance_logs(adb, path_to_utf8(save_path)));
+    Sequence sequence;
+    sequence.keep_caller_run = true;
+    execute_checked(adb_commands::pull_performance_logs(adb, path_to_utf8(save_path)), sequence);
+    PullOutcome outcome;
+    if (const auto& pull = sequence.caller_run) {
+        outcome.succeeded = pull->end == ChildRun::End::Exited && pull->exit_status == 0;
+        const std::string said = child_output_for_log(pull->output);
+        const std::string complained = child_output_for_log(pull->error_output);
+        outcome.adb_output = said + (said.empty() || complained.empty() ? "" : "\n") + complained;
+    }
+    return outcome;
 }
 
 std::string ADBManager::get_package_names()

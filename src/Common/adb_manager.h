@@ -2,15 +2,23 @@
 // The only link to the headset: every exchange runs adb as a child process,
 // behind a check sequence that keeps the headset ready for measuring.
 
+#include "Common/failure_filter.h"
+#include "Common/shared_value.h"
 #include "Common/zarvo_device.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <exception>
 #include <filesystem>
+#include <optional>
+#include <source_location>
 #include <string>
 #include <vector>
 
 namespace zarvo {
+
+struct ChildRun;
 
 // Where the program finds adb and the companion app's package file.
 struct DeliveredTools {
@@ -23,6 +31,21 @@ struct DeliveredTools {
 DeliveredTools locate_delivered_tools(bool windows, const std::filesystem::path& working_dir,
                                       const std::filesystem::path& executable_dir);
 
+// How long an adb child may run, by kind of command, and how much it may
+// print. Far above any real answer: a child past one is hung or broken, is
+// ended, and its call fails.
+struct AdbLimits {
+    std::chrono::milliseconds shell = std::chrono::seconds(60);
+    std::chrono::milliseconds transfer = std::chrono::minutes(10);  // "install" and "pull"
+    std::size_t output_cap = std::size_t{16} << 20;                 // bytes
+};
+
+// What became of an export's pull.
+struct PullOutcome {
+    bool succeeded = false;  // the check sequence reached the pull and adb ended by itself with exit status 0
+    std::string adb_output;  // adb's own words (standard output, then standard error) when the pull ran
+};
+
 class ADBManager {
 public:
     // Locates adb and the package file by the platform's rules; runs nothing.
@@ -33,10 +56,11 @@ public:
 
     // Pulls the headset's performance logs into `path` (created one level deep
     // when missing; a failure to create it is passed on), where they land as
-    // the sub-folder "Performance".
+    // the sub-folder "Performance". The pull's result is not looked at.
     void get_csv(const std::filesystem::path& path);
-    // Same into an existing folder, for the export.
-    void export_csv(const std::filesystem::path& save_path);
+    // Same into an existing folder, for the export, which needs to know
+    // whether the pull succeeded and what adb said.
+    PullOutcome export_csv(const std::filesystem::path& save_path);
     // The headset's running-activities lines; "" without a child while the
     // last check found no headset.
     std::string get_package_names();
@@ -48,11 +72,17 @@ public:
     void get_device_status();
 
     // Runs one child and returns its trimmed standard output. Throws
-    // FileNotFoundError, PermissionError, OSError or ValueError (not UTF-8).
+    // FileNotFoundError, PermissionError, OSError, ValueError (not UTF-8),
+    // TimeoutError (past its time limit) or ChildProcessError (ended by a
+    // signal, too much output, or the tool is closing).
     std::string execute_cmd_command(const std::vector<std::string>& command);
     // The check sequence, then `command`: its output, "" when no headset is
     // attached, "FileNotFoundError" after any failure. Never throws.
     std::string execute_command(const std::vector<std::string>& command);
+
+    // Tests shorten the limits; the defaults serve the program.
+    void set_limits(const AdbLimits& limits) { limits_.set(limits); }
+    AdbLimits limits() const { return limits_.get(); }
 
     std::atomic<bool> isconnected{false};
     std::atomic<bool> is_show_not_found_device{false};
@@ -63,9 +93,27 @@ public:
     const std::vector<std::string> command_get_run_packages;
 
 private:
+    // One check sequence: whether anything failed in it, and the caller's
+    // command's own run when the caller asked to keep it.
+    struct Sequence;
+
     explicit ADBManager(DeliveredTools tools);
-    std::string check_and_run(const std::vector<std::string>& command);
+    // execute_cmd_command; with `kept`, standard error is kept too and the
+    // run is stored there before its outcome is judged.
+    std::string run(const std::vector<std::string>& command, std::optional<ChildRun>* kept = nullptr);
+    std::string execute_checked(const std::vector<std::string>& command, Sequence& sequence);
+    std::string check_and_run(const std::vector<std::string>& command, Sequence& sequence);
+    bool read_identity();
     void handle_failure(std::exception_ptr failure) noexcept;
+    void report(std::exception_ptr failure, std::source_location caught_at = std::source_location::current());
+
+    SharedValue<AdbLimits> limits_{AdbLimits{}};
+    // A run of identical failures is written to the error log once; the
+    // poller and the export share it.
+    FailureFilter failures_;
+    // Set while one thread tells the loss of the headset, so that a second
+    // thread that sees the same loss leaves it to the first.
+    std::atomic<bool> telling_loss_{false};
 };
 
 }  // namespace zarvo

@@ -1,5 +1,6 @@
 #include "Common/child_process.h"
 
+#include "Common/child_launch.h"
 #include "Common/errors.h"
 #include "Common/utf8.h"
 
@@ -9,32 +10,184 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 
-#if defined(__SANITIZE_THREAD__)
-#define ZARVO_THREAD_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define ZARVO_THREAD_SANITIZER 1
-#endif
-#endif
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <utility>
 
-#if defined(ZARVO_THREAD_SANITIZER)
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/wait.h>
+// The launcher's platform choices, in this one place.
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <pthread.h>
+#include <signal.h>
+#include <time.h>
 #include <unistd.h>
 #endif
 
 namespace zarvo {
+namespace child_launch {
 namespace {
 
-QString to_qstring(const std::string& utf8)
+// The ids of the running children: 0 a free place, -1 a place reserved for a
+// child about to start. A fixed table of lock-free atomics, so that the
+// termination handler may read it.
+constexpr std::int64_t free_place = 0;
+constexpr std::int64_t reserved_place = -1;
+std::array<std::atomic<std::int64_t>, 64> running_children{};
+std::atomic<bool> ending{false};
+static_assert(std::atomic<std::int64_t>::is_always_lock_free);
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+// Long enough to cost nothing, short enough that a stopped child's caller
+// returns at once even when something outside the group holds its pipes.
+constexpr int longest_wait_ms = 100;
+
+#if defined(_WIN32)
+
+void end_process(std::int64_t id)
 {
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    if (HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(id))) {
+        TerminateProcess(process, 1);
+        CloseHandle(process);
+    }
 }
 
-// The file a program name stands for: the name itself when it holds a
-// directory part, else the first file of that name on the search path.
+void hold_termination_signals(bool) {}
+
+#else
+
+constexpr int termination_signals[] = {SIGTERM, SIGINT, SIGHUP};
+
+sigset_t termination_set()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal_number : termination_signals)
+        sigaddset(&set, signal_number);
+    return set;
+}
+
+void end_process(std::int64_t id)
+{
+    // The child itself, should it not lead its group after all.
+    if (::kill(-static_cast<pid_t>(id), SIGKILL) != 0)
+        ::kill(static_cast<pid_t>(id), SIGKILL);
+}
+
+// Makes the termination signals wait in this thread, or takes them again.
+void hold_termination_signals(bool hold)
+{
+    const sigset_t set = termination_set();
+    pthread_sigmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
+}
+
+void end_on_signal(int signal_number)
+{
+    // Async-signal-safe only: atomic loads and stores, nanosleep, kill, _exit.
+    ending.store(true);
+    // A child being started gets its id within moments; its thread holds the
+    // signal back meanwhile, so this runs elsewhere and may wait for it.
+    for (int waited_ms = 0; waited_ms < 2000; ++waited_ms) {
+        bool starting = false;
+        for (const auto& child : running_children)
+            starting = starting || child.load() == reserved_place;
+        if (!starting)
+            break;
+        const timespec one_ms{0, 1000000};
+        nanosleep(&one_ms, nullptr);
+    }
+    for (const auto& child : running_children) {
+        if (const std::int64_t id = child.load(); id > 0)
+            end_process(id);
+    }
+    _exit(128 + signal_number);
+}
+
+#endif
+
+}  // namespace
+
+ChildSlot::ChildSlot()
+{
+    hold_termination_signals(true);
+    signals_held_ = true;
+    for (auto& place : running_children) {
+        std::int64_t expected = free_place;
+        if (place.compare_exchange_strong(expected, reserved_place)) {
+            slot_ = &place;
+            return;
+        }
+    }
+}
+
+ChildSlot::~ChildSlot()
+{
+    release();
+}
+
+bool ChildSlot::hold(std::int64_t id)
+{
+    slot_->store(id);
+    if (std::exchange(signals_held_, false))
+        hold_termination_signals(false);
+    // end_child_processes() sets the flag before it reads the table: either
+    // it sees this id, or this sees the flag.
+    return !ending.load();
+}
+
+void ChildSlot::release()
+{
+    if (slot_)
+        slot_->store(free_place);
+    slot_ = nullptr;
+    if (std::exchange(signals_held_, false))
+        hold_termination_signals(false);
+}
+
+void prepare_child_side() noexcept
+{
+#if !defined(_WIN32)
+    setpgid(0, 0);
+    const sigset_t set = termination_set();
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+#endif
+}
+
+bool children_ending()
+{
+    return ending.load();
+}
+
+void end_child(std::int64_t id)
+{
+    end_process(id);
+}
+
+void start_in_own_group(QProcess& child)
+{
+#if defined(_WIN32)
+    (void)child;
+#else
+    child.setChildProcessModifier([] { prepare_child_side(); });
+#endif
+}
+
+Launch not_started(std::string message)
+{
+    Launch launch;
+    launch.message = std::move(message);
+    return launch;
+}
+
+Launch refused()
+{
+    Launch launch;
+    launch.refused = true;
+    launch.message = "the tool is closing: no child is started";
+    return launch;
+}
+
 QString program_file(const QString& program)
 {
     if (program.contains(u'/') || program.contains(QDir::separator()))
@@ -51,10 +204,41 @@ QString program_file(const QString& program)
     return {};
 }
 
+ChildWatch::ChildWatch(const ChildLimits& limits)
+    : limits_(limits), deadline_(std::chrono::steady_clock::now() + limits.time_limit)
+{
+}
+
+int ChildWatch::wait_ms() const
+{
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+    return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, longest_wait_ms));
+}
+
+bool ChildWatch::over_cap(std::size_t output_bytes, std::size_t error_bytes) const
+{
+    return output_bytes > limits_.output_cap || error_bytes > limits_.output_cap;
+}
+
+std::optional<ChildRun::End> ChildWatch::verdict(std::size_t output_bytes, std::size_t error_bytes) const
+{
+    if (children_ending())
+        return ChildRun::End::Stopped;
+    if (over_cap(output_bytes, error_bytes))
+        return ChildRun::End::OutputTooLarge;
+    if (std::chrono::steady_clock::now() >= deadline_)
+        return ChildRun::End::TimedOut;
+    return std::nullopt;
+}
+
+}  // namespace child_launch
+
+namespace {
+
 // QProcess only says that a start failed; the file system says why.
 ChildRun::Outcome why_not_started(const QString& program)
 {
-    const QString file = program_file(program);
+    const QString file = child_launch::program_file(program);
     const QFileInfo info(file);
     if (file.isEmpty() || !info.exists())
         return ChildRun::Outcome::ProgramNotFound;
@@ -63,119 +247,35 @@ ChildRun::Outcome why_not_started(const QString& program)
     return ChildRun::Outcome::StartFailed;
 }
 
-// One child run to its end: its standard output, or why it did not start.
-struct Launch {
-    bool started = false;
-    std::string output;
-    std::string message;
-};
-
-#if !defined(ZARVO_THREAD_SANITIZER)
-
-Launch launch_child(const std::vector<std::string>& command)
+QString normalised_lines(QString text)
 {
-    QStringList arguments;
-    for (auto argument = command.begin() + 1; argument != command.end(); ++argument)
-        arguments << to_qstring(*argument);
-
-    QProcess child;
-    child.setProgram(to_qstring(command.front()));
-    child.setArguments(arguments);
-    child.setStandardInputFile(QProcess::nullDevice());
-    // Standard error goes straight to the null device: thrown away as it is
-    // written, so no pipe can fill up behind the standard output reader.
-    child.setStandardErrorFile(QProcess::nullDevice());
-    child.start(QIODevice::ReadOnly);
-    if (!child.waitForStarted(-1))
-        return {false, {}, child.errorString().toStdString()};
-    // waitForFinished drains standard output into QProcess's buffer while
-    // the child runs; no time limit.
-    child.waitForFinished(-1);
-    const QByteArray output = child.readAllStandardOutput();
-    return {true, std::string(output.constData(), static_cast<std::size_t>(output.size())), {}};
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    return text.trimmed();
 }
-
-#else  // ---- ThreadSanitizer builds only ---------------------------------
-
-// QProcess starts children with a vfork-style clone() that ThreadSanitizer
-// cannot follow: the child runs on the parent's sanitizer state and every
-// later report is false. Sanitized builds (POSIX only) start the child with
-// plain fork() and exec, with the same pipes and the same outcome.
-Launch launch_child(const std::vector<std::string>& command)
-{
-    const std::string file = program_file(to_qstring(command.front())).toStdString();
-    if (file.empty())
-        return {false, {}, "no such program on the search path"};
-    std::vector<char*> argv;
-    for (const auto& argument : command)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-
-    int output_pipe[2];
-    int failure_pipe[2];
-    if (pipe(output_pipe) != 0)
-        return {false, {}, std::strerror(errno)};
-    if (pipe(failure_pipe) != 0) {
-        close(output_pipe[0]);
-        close(output_pipe[1]);
-        return {false, {}, std::strerror(errno)};
-    }
-    fcntl(failure_pipe[1], F_SETFD, FD_CLOEXEC);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null_device = open("/dev/null", O_RDWR);
-        dup2(null_device, 0);
-        dup2(output_pipe[1], 1);
-        dup2(null_device, 2);
-        close(output_pipe[0]);
-        execv(file.c_str(), argv.data());
-        const int error = errno;
-        [[maybe_unused]] const auto written = write(failure_pipe[1], &error, sizeof error);
-        _exit(127);
-    }
-    close(output_pipe[1]);
-    close(failure_pipe[1]);
-    if (pid < 0) {
-        close(output_pipe[0]);
-        close(failure_pipe[0]);
-        return {false, {}, std::strerror(errno)};
-    }
-    int exec_error = 0;
-    const bool exec_failed = read(failure_pipe[0], &exec_error, sizeof exec_error) == sizeof exec_error;
-    close(failure_pipe[0]);
-    std::string output;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t count = read(output_pipe[0], buffer, sizeof buffer);
-        if (count > 0)
-            output.append(buffer, static_cast<std::size_t>(count));
-        else if (count == 0 || errno != EINTR)
-            break;
-    }
-    close(output_pipe[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (exec_failed)
-        return {false, {}, std::strerror(exec_error)};
-    return {true, std::move(output), {}};
-}
-
-#endif  // ZARVO_THREAD_SANITIZER
 
 }  // namespace
 
-ChildRun run_child(const std::vector<std::string>& command)
+ChildRun run_child(const std::vector<std::string>& command, const ChildLimits& limits)
 {
     if (command.empty())
         throw ValueError("an empty argument vector names no program");
-    Launch launch = launch_child(command);
+    child_launch::Launch launch = child_launch::launch_child(command, limits);
     ChildRun run;
-    if (!launch.started) {
-        run.outcome = why_not_started(to_qstring(command.front()));
-        run.message = std::move(launch.message);
+    run.message = std::move(launch.message);
+    if (launch.refused) {
+        run.outcome = ChildRun::Outcome::Refused;
         return run;
     }
+    if (!launch.started) {
+        run.outcome = why_not_started(QString::fromStdString(command.front()));
+        return run;
+    }
+    run.end = launch.end;
+    run.exit_status = launch.exit_status;
+    run.signal = launch.signal;
     run.output = std::move(launch.output);
+    run.error_output = std::move(launch.error_output);
     return run;
 }
 
@@ -187,10 +287,38 @@ std::string child_output_text(std::string_view bytes)
     }
     // Keep a leading byte-order mark as the character it is; it is not white space.
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-    QString text = decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\r', u'\n');
-    return text.trimmed().toStdString();
+    return normalised_lines(decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size()))))
+        .toStdString();
+}
+
+std::string child_output_for_log(std::string_view bytes)
+{
+    return normalised_lines(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()))).toStdString();
+}
+
+void end_child_processes()
+{
+    child_launch::ending.store(true);
+    for (const auto& child : child_launch::running_children) {
+        if (const std::int64_t id = child.load(); id > 0)
+            child_launch::end_process(id);
+    }
+}
+
+bool child_processes_ending()
+{
+    return child_launch::children_ending();
+}
+
+void end_child_processes_on_termination()
+{
+#if !defined(_WIN32)
+    struct sigaction action {};
+    action.sa_handler = child_launch::end_on_signal;
+    action.sa_mask = child_launch::termination_set();
+    for (const int signal_number : child_launch::termination_signals)
+        sigaction(signal_number, &action, nullptr);
+#endif
 }
 
 }  // namespace zarvo

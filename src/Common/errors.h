@@ -50,6 +50,21 @@ public:
     const char* kind() const noexcept override { return "OSError"; }
 };
 
+// A child that did not end within its time limit; it was ended.
+class TimeoutError : public OSError {
+public:
+    using OSError::OSError;
+    const char* kind() const noexcept override { return "TimeoutError"; }
+};
+
+// A child that ran but did not end by itself with an answer: ended by a
+// signal, ended for printing too much, or ended because the tool is closing.
+class ChildProcessError : public OSError {
+public:
+    using OSError::OSError;
+    const char* kind() const noexcept override { return "ChildProcessError"; }
+};
+
 // Text from outside that does not have the expected form.
 class ValueError : public ZarvoError {
 public:

@@ -8,17 +8,18 @@
 namespace zarvo {
 namespace {
 
-std::string identity(std::exception_ptr error)
+std::string identity(std::exception_ptr error, const std::source_location& caught_at)
 {
+    const std::string catcher = std::string(caught_at.file_name()) + ':' + std::to_string(caught_at.line()) + '\n';
     try {
         std::rethrow_exception(error);
     } catch (const ZarvoError& e) {
-        return std::string(e.kind()) + '\n' + e.what() + '\n' + e.where().file_name() + ':' +
+        return catcher + e.kind() + '\n' + e.what() + '\n' + e.where().file_name() + ':' +
                std::to_string(e.where().line());
     } catch (const std::exception& e) {
-        return std::string(typeid(e).name()) + '\n' + e.what();
+        return catcher + typeid(e).name() + '\n' + e.what();
     } catch (...) {
-        return "unknown";
+        return catcher + "unknown";
     }
 }
 
@@ -26,11 +27,20 @@ std::string identity(std::exception_ptr error)
 
 void FailureFilter::report(std::exception_ptr error, std::source_location caught_at)
 {
-    std::string key = identity(error);
-    if (key == last_)
-        return;
-    last_ = std::move(key);
+    std::string key = identity(error, caught_at);
+    {
+        const std::scoped_lock guard(mutex_);
+        if (key == last_)
+            return;
+        last_ = std::move(key);
+    }
     set_log_text(error_report(error, caught_at));
+}
+
+void FailureFilter::clear()
+{
+    const std::scoped_lock guard(mutex_);
+    last_.clear();
 }
 
 }  // namespace zarvo

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include <cstdlib>
 #include <random>
 #include <stdexcept>
 
@@ -17,6 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr const char* state_variable = "ZARVO_FAKE_ADB_STATE";
+constexpr const char* serial_variable = "ANDROID_SERIAL";
 
 QString qtext(const std::string& text)
 {
@@ -126,18 +128,18 @@ FakeHeadset::FakeHeadset(const HeadsetState& state)
     fs::create_directories(performance_dir());
     write_file(performance_dir() / log_name,
                "fps,memory\n72,1843\n");
-    try {
-        fs::create_symlink(ZARVO_FAKE_ADB, adb());
-    } catch (const fs::filesystem_error&) {
-        fs::copy_file(ZARVO_FAKE_ADB, adb());  // where links need privileges
-    }
+    place_adb();
     set_state(state);
     set_env(state_variable, path_to_utf8(dir_ / "state.json"));
+    if (const char* serial = std::getenv(serial_variable))
+        old_serial_ = serial;
+    set_env(serial_variable, std::nullopt);
 }
 
 FakeHeadset::~FakeHeadset()
 {
     set_env(state_variable, std::nullopt);
+    set_env(serial_variable, old_serial_);
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
 }
@@ -161,8 +163,19 @@ void FakeHeadset::set_state(const HeadsetState& state) const
         {"stall_for", qtext(state.stall_for)},
         {"stall_ms", state.stall_ms},
         {"stderr_noise", state.stderr_noise},
+        {"die_for", qtext(state.die_for)},
+        {"die_after", state.die_after},
+        {"die_signal", state.die_signal},
+        {"flood_for", qtext(state.flood_for)},
+        {"flood_bytes", state.flood_bytes},
+        {"serial", qtext(state.serial)},
+        {"other_devices", to_json(state.other_devices)},
         {"record_file", qtext(path_to_utf8(dir_ / "calls.jsonl"))},
     };
+    if (state.pull_fails_after)
+        json.insert("pull_fails_after", *state.pull_fails_after);
+    if (state.pull_cut_bytes)
+        json.insert("pull_cut_bytes", *state.pull_cut_bytes);
     if (state.live)
         json.insert("live", to_json(*state.live));
     write_state(dir_ / "state.json", json);
@@ -199,6 +212,17 @@ HeadsetState FakeHeadset::state() const
     state.stall_for = json.value("stall_for").toString().toStdString();
     state.stall_ms = json.value("stall_ms").toInt();
     state.stderr_noise = json.value("stderr_noise").toInt();
+    state.die_for = json.value("die_for").toString().toStdString();
+    state.die_after = json.value("die_after").toInt();
+    state.die_signal = json.value("die_signal").toInt(9);
+    state.flood_for = json.value("flood_for").toString().toStdString();
+    state.flood_bytes = json.value("flood_bytes").toInt();
+    if (json.value("pull_fails_after").isDouble())
+        state.pull_fails_after = json.value("pull_fails_after").toInt();
+    if (json.value("pull_cut_bytes").isDouble())
+        state.pull_cut_bytes = json.value("pull_cut_bytes").toInt();
+    state.serial = json.value("serial").toString("ZV3A1B2C3D4E").toStdString();
+    state.other_devices = from_json(json.value("other_devices").toArray());
     state.live = live_from_json(json.value("live"));
     return state;
 }
@@ -221,6 +245,16 @@ void FakeHeadset::place_apk() const
 void FakeHeadset::remove_adb() const
 {
     fs::remove(path_from_utf8(adb()));
+}
+
+void FakeHeadset::place_adb() const
+{
+    remove_adb();
+    try {
+        fs::create_symlink(ZARVO_FAKE_ADB, adb());
+    } catch (const fs::filesystem_error&) {
+        fs::copy_file(ZARVO_FAKE_ADB, adb());  // where links need privileges
+    }
 }
 
 void FakeHeadset::make_adb_unrunnable() const
@@ -262,6 +296,28 @@ void FakeHeadset::clear_calls() const
 {
     std::error_code ignored;
     fs::remove(dir_ / "calls.jsonl", ignored);
+}
+
+std::optional<int> FakeHeadset::running_count() const
+{
+#if defined(__linux__)
+    // A process runs this adb when its first argument names it; a process
+    // that has ended (a zombie) has no arguments left.
+    const std::string wanted = adb();
+    int count = 0;
+    std::error_code code;
+    for (const auto& entry : fs::directory_iterator("/proc", code)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string arguments = read_file(entry.path() / "cmdline");
+        if (arguments.substr(0, arguments.find('\0')) == wanted)
+            ++count;
+    }
+    return count;
+#else
+    return std::nullopt;
+#endif
 }
 
 }  // namespace zarvo::test

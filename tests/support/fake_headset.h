@@ -2,7 +2,8 @@
 // A simulated headset behind the stand-in adb (tools/fake_adb): writes its
 // state file, points ZARVO_FAKE_ADB_STATE at it, places the stand-in as "adb"
 // in a fresh folder and reads back every argument vector it received. One
-// FakeHeadset at a time per process (it owns the environment variable).
+// FakeHeadset at a time per process (it owns the environment variable). While
+// it lives ANDROID_SERIAL is unset, as adb would otherwise pick a device by it.
 
 #include <cstdint>
 #include <filesystem>
@@ -39,6 +40,15 @@ struct HeadsetState {
     std::string stall_for;
     int stall_ms = 0;
     int stderr_noise = 0;
+    std::string die_for;  // a command key whose answer is cut after die_after bytes by a signal
+    int die_after = 0;
+    int die_signal = 9;
+    std::string flood_for;  // a command key whose answer follows flood_bytes of filler
+    int flood_bytes = 0;
+    std::optional<int> pull_fails_after;  // files a pull copies whole before it fails
+    std::optional<int> pull_cut_bytes;    // what the failing pull writes of the next file
+    std::string serial = "ZV3A1B2C3D4E";  // as adb lists the headset
+    std::vector<std::string> other_devices;
     std::optional<LiveHeadset> live;
     bool operator==(const HeadsetState&) const = default;
 };
@@ -75,6 +85,8 @@ public:
     std::filesystem::path apk_path() const;
     void place_apk() const;
     void remove_adb() const;
+    // Puts the stand-in back after remove_adb() or make_adb_unrunnable().
+    void place_adb() const;
     // Replaces adb by a file that may not be run.
     void make_adb_unrunnable() const;
     // The local folder that stands for "/sdcard/Performance".
@@ -83,9 +95,13 @@ public:
     // Every argument vector adb received, argv[0] included, in order.
     std::vector<Args> calls() const;
     void clear_calls() const;
+    // How many processes run this headset's adb right now; nothing where the
+    // platform cannot tell.
+    std::optional<int> running_count() const;
 
 private:
     std::filesystem::path dir_;
+    std::optional<std::string> old_serial_;
 };
 
 }  // namespace zarvo::test

@@ -37,10 +37,29 @@
 //   "stall_for"         text    a command key to hold for "stall_ms" milliseconds
 //   "stall_ms"          number  before answering
 //   "stderr_noise"      number  bytes written to standard error before answering
+//   "die_for"           text    a command key whose answer is cut after "die_after"
+//   "die_after"         number  bytes of standard output; then the stand-in kills itself
+//   "die_signal"        number  with this signal (default 9, SIGKILL)
+//   "flood_for"         text    a command key whose answer follows "flood_bytes" bytes
+//   "flood_bytes"       number  of filler lines on standard output
+//   "pull_fails_after"  number  a pull copies this many files whole (in name order),
+//                               then fails: an adb-like error on standard error, exit 1
+//   "pull_cut_bytes"    number  with it, the failing pull first writes the next file cut
+//                               to this many bytes
+//   "serial"            text    the headset's serial number as adb lists it
+//                               (default "ZV3A1B2C3D4E")
+//   "other_devices"     [text]  serial numbers of further devices attached beside the
+//                               headset (a phone): with any, every command fails with
+//                               "adb: more than one device/emulator", as adb does,
+//                               unless ANDROID_SERIAL picks a device
 //   "record_file"       text    where each argument vector is appended
 //   "live"              {...}   makes the headset live (below)
 //
 // Relative paths are taken from the state file's folder.
+//
+// Like adb, the stand-in honours ANDROID_SERIAL from its environment: when
+// set, only the headset of that serial number answers (an attached one);
+// any other serial number fails with "adb: device '<serial>' not found".
 //
 // A live headset ("live": {"seed": n, "apps": [text], "clock": s}, each key
 // optional) runs its apps in turns of 30 s; while the metrics service runs
@@ -66,10 +85,16 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -234,6 +259,18 @@ Reply install(const QString& state_file, const QJsonObject& state, const std::st
     return said("Performing Streamed Install\nSuccess\n");
 }
 
+std::string read_bytes(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_bytes(const fs::path& file, const std::string& content)
+{
+    std::ofstream(file, std::ios::binary | std::ios::trunc).write(content.data(),
+                                                                  static_cast<std::streamsize>(content.size()));
+}
+
 Reply pull(const QString& state_file, const QJsonObject& state, const std::string& remote, const std::string& local)
 {
     const fs::path source = state_path(state_file, state, "performance_dir");
@@ -248,19 +285,38 @@ Reply pull(const QString& state_file, const QJsonObject& state, const std::strin
     else if (!fs::is_directory(target.parent_path().empty() ? fs::path(".") : target.parent_path(), code))
         return failure("adb: error: cannot create '" + local + "': No such file or directory");
 
+    std::vector<fs::directory_entry> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(source, code))
+        entries.push_back(entry);
+    std::sort(entries.begin(), entries.end());
+    const QJsonValue fails_after = state.value("pull_fails_after");
+
     fs::create_directories(target, code);
     int files = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(source, code)) {
+    for (const auto& entry : entries) {
         const auto destination = target / fs::relative(entry.path(), source);
         if (entry.is_directory()) {
             fs::create_directories(destination, code);
-        } else {
-            fs::copy_file(entry.path(), destination, fs::copy_options::overwrite_existing, code);
-            if (code)
-                return failure("adb: error: cannot create '" + destination.string() + "': " + code.message());
-            ++files;
+            continue;
         }
+        if (fails_after.isDouble() && files >= fails_after.toInt()) {
+            // The connection drops in the middle of this file.
+            if (const QJsonValue cut = state.value("pull_cut_bytes"); cut.isDouble()) {
+                std::string content = read_bytes(entry.path());
+                content.resize(std::min(content.size(), static_cast<std::size_t>(std::max(0, cut.toInt()))));
+                write_bytes(destination, content);
+            }
+            return failure("adb: error: failed to copy '" + remote + "/" +
+                           fs::relative(entry.path(), source).generic_string() + "' to '" + destination.string() +
+                           "': remote Connection reset by peer");
+        }
+        fs::copy_file(entry.path(), destination, fs::copy_options::overwrite_existing, code);
+        if (code)
+            return failure("adb: error: cannot create '" + destination.string() + "': " + code.message());
+        ++files;
     }
+    if (fails_after.isDouble())
+        return failure("adb: error: failed to read the end of '" + remote + "': remote Connection reset by peer");
     return said(std::string(performance_folder) + "/: " + std::to_string(files) + " files pulled, 0 skipped.\n");
 }
 
@@ -282,16 +338,50 @@ std::string with_line_ends(const std::string& out, const std::string& line_end)
     return converted;
 }
 
+// The text after "shell", or "install" or "pull"; "" for a vector the tool never issues.
+std::string command_key(const std::vector<std::string>& args)
+{
+    if (args.size() == 2 && args[0] == "shell")
+        return args[1];
+    if (args.size() == 2 && args[0] == "install")
+        return "install";
+    if (args.size() == 3 && args[0] == "pull")
+        return "pull";
+    return {};
+}
+
+// Which device answers, as adb chooses it; a failure when none can.
+std::optional<Reply> device_choice(const QJsonObject& state)
+{
+    const bool attached = state.value("attached").toBool(true);
+    const std::string serial = state.value("serial").toString("ZV3A1B2C3D4E").toStdString();
+    if (const char* wanted = std::getenv("ANDROID_SERIAL"); wanted && *wanted) {
+        if (!attached || wanted != serial)
+            return failure(std::string("adb: device '") + wanted + "' not found");
+        return std::nullopt;
+    }
+    if (!attached)
+        return failure("error: no devices/emulators found");
+    if (!state.value("other_devices").toArray().isEmpty())
+        return failure("adb: more than one device/emulator");
+    return std::nullopt;
+}
+
+std::string filler(std::size_t bytes)
+{
+    const std::string line = "flood " + std::string(57, '.') + "\n";
+    std::string out;
+    out.reserve(bytes);
+    while (out.size() + line.size() <= bytes)
+        out += line;
+    out.append(bytes - out.size(), '.');
+    return out;
+}
+
 Reply answer(const QString& state_file, const QJsonObject& state, const std::vector<std::string>& args)
 {
-    std::string key;
-    if (args.size() == 2 && args[0] == "shell")
-        key = args[1];
-    else if (args.size() == 2 && args[0] == "install")
-        key = "install";
-    else if (args.size() == 3 && args[0] == "pull")
-        key = "pull";
-    else
+    const std::string key = command_key(args);
+    if (key.empty())
         return failure("fake_adb: unknown argument vector", 2);
 
     if (matches(state, "stall_for", key))
@@ -299,8 +389,8 @@ Reply answer(const QString& state_file, const QJsonObject& state, const std::vec
     if (const int noise = state.value("stderr_noise").toInt(); noise > 0)
         std::fwrite(std::string(static_cast<std::size_t>(noise), 'e').data(), 1, static_cast<std::size_t>(noise),
                     stderr);
-    if (!state.value("attached").toBool(true))
-        return failure("error: no devices/emulators found");
+    if (auto refusal = device_choice(state))
+        return *refusal;
 
     Reply reply;
     if (key == "install") {
@@ -316,6 +406,8 @@ Reply answer(const QString& state_file, const QJsonObject& state, const std::vec
     reply.out = with_line_ends(reply.out, state.value("line_end").toString("\n").toStdString());
     if (matches(state, "invalid_utf8_for", key))
         reply.out = "\xff\xfe" + reply.out;
+    if (matches(state, "flood_for", key))
+        reply.out = filler(static_cast<std::size_t>(std::max(0.0, state.value("flood_bytes").toDouble()))) + reply.out;
     return reply;
 }
 
@@ -343,6 +435,8 @@ int main(int argc, char** argv)
         return 2;
     }
     Reply reply;
+    std::optional<int> die_after;
+    int die_signal = 9;
     try {
         QJsonObject state = read_state(state_file);
         record(state_file, state, argc, argv);
@@ -351,7 +445,12 @@ int main(int argc, char** argv)
             catch_up(state_file);
             state = read_state(state_file);
         }
-        reply = answer(state_file, state, std::vector<std::string>(argv + 1, argv + argc));
+        const std::vector<std::string> args(argv + 1, argv + argc);
+        reply = answer(state_file, state, args);
+        if (const std::string key = command_key(args); !key.empty() && matches(state, "die_for", key)) {
+            die_after = std::max(0, state.value("die_after").toInt());
+            die_signal = state.value("die_signal").toInt(9);
+        }
         if (reply.status == 2) {
             QJsonArray vector;
             for (int i = 1; i < argc; ++i)
@@ -361,6 +460,13 @@ int main(int argc, char** argv)
         }
     } catch (const std::exception& error) {
         reply = failure(std::string("fake_adb: ") + error.what(), 2);
+    }
+    if (die_after) {
+        // Part of the answer, then a death by signal, as a crashing adb gives.
+        std::fwrite(reply.out.data(), 1, std::min(reply.out.size(), static_cast<std::size_t>(*die_after)), stdout);
+        std::fflush(stdout);
+        std::raise(die_signal);
+        std::_Exit(128 + die_signal);  // where the signal does not exist
     }
     std::fwrite(reply.out.data(), 1, reply.out.size(), stdout);
     std::fwrite(reply.err.data(), 1, reply.err.size(), stderr);
