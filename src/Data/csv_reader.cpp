@@ -40,6 +40,11 @@ std::string read_whole_file(const fs::path& file)
 
 }  // namespace
 
+std::vector<ZarvoData> read_log_file(const fs::path& file)
+{
+    return parse_log_bytes(read_whole_file(file), path_to_utf8(file));
+}
+
 bool is_performance_log_name(std::string_view file_name)
 {
     return file_name.find("performance") != std::string_view::npos;
@@ -124,7 +129,7 @@ std::vector<ZarvoData> CSVReader::read_file(const std::string& app_name)
     std::error_code error;
     if (!fs::exists(file, error))
         return {};
-    return parse_log_bytes(read_whole_file(file), path_to_utf8(file));
+    return read_log_file(file);
 }
 
 std::string_view CSVReader::get_data_from_array(std::span<const std::string_view> row, std::size_t index,
