@@ -38,12 +38,13 @@ INSTANTIATE_TEST_SUITE_P(
         TranslationCase{"OtherChineseIsEnglish", "zh_TW", "adb disconnected.", "adb disconnected."}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Catalogue, HasTheSevenEntries)
+// The seven notices' texts and the Session tab's 56.
+TEST(Catalogue, HasTheSixtyThreeEntries)
 {
     const ZarvoHelper helper("zh_CN");
     EXPECT_TRUE(helper.isChinese);
     EXPECT_FALSE(ZarvoHelper("en_US").isChinese);
-    EXPECT_EQ(helper.zh_msg.size(), 7u);
+    EXPECT_EQ(helper.zh_msg.size(), 63u);
 }
 
 struct LocaleCase {
