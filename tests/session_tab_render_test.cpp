@@ -8,11 +8,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -129,9 +131,10 @@ TEST_F(SessionRendering, SummaryComparisonAndIncidentsAreWholeOnScreen)
     EXPECT_LE(columns_width, incidents.viewport()->width());
 
     const QRect page = tab.page->rect();
-    for (const QWidget* widget : std::initializer_list<const QWidget*>{
-             tab.session_label, tab.reference_label, tab.open_reference_button, tab.copy_button, tab.summary_table,
-             tab.fps_share_box, tab.temperature_box, tab.incident_view}) {
+    const QWidget* const parts[] = {tab.session_label,   tab.reference_label, tab.open_reference_button,
+                                    tab.copy_button,     tab.summary_table,   tab.fps_share_box,
+                                    tab.temperature_box, tab.incident_view};
+    for (const QWidget* widget : parts) {
         EXPECT_TRUE(inside(page, QRect(widget->mapTo(tab.page, QPoint(0, 0)), widget->size())))
             << widget->metaObject()->className();
     }
