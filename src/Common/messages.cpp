@@ -1,6 +1,7 @@
 #include "Common/messages.h"
 
 #include "Common/platform.h"
+#include "Common/zarvo_helper.h"
 
 #include <memory>
 
@@ -17,9 +18,9 @@ std::string get_os_language()
     return "en_US";
 }
 
-ZarvoHelper::ZarvoHelper(const std::string& lang)
-    : isChinese(lang == "zh_CN"),
-      zh_msg{
+const std::map<std::string, std::string>& message_catalogue()
+{
+    static const std::map<std::string, std::string> catalogue{
           {"please run the performance app in Zarvo VR Device,and turn on the options of save csv.",
            "请在一体机中运行Performance应用，并开启保存csv选项。"},
           {"please use usb line to connect the Zarvo VR Device.", "请先使用USB数据线连接一体机。"},
@@ -51,16 +52,8 @@ ZarvoHelper::ZarvoHelper(const std::string& lang)
            "找不到您的主文件夹：未设置HOME，用户数据库中也没有您账户的主文件夹。"
            "请将HOME设置为您的主文件夹，然后重新启动本工具。"},
       }
-{
-}
-
-std::string ZarvoHelper::help_get_util_help(const std::string& msg) const
-{
-    if (isChinese) {
-        if (const auto found = zh_msg.find(msg); found != zh_msg.end())
-            return found->second + "\n";
-    }
-    return msg + "\n";
+    ;
+    return catalogue;
 }
 
 namespace {
