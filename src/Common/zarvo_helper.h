@@ -7,6 +7,7 @@
 #include "Common/notice.h"
 #include "Common/paths.h"
 #include "Common/platform.h"
+#include "Common/utf8.h"
 #include "Common/zarvo_device.h"
 
 #include <map>
