@@ -4,6 +4,7 @@
 // error, no samples after a failed read, and an update that tells the
 // truth. The checks trap on any difference.
 
+#include "Common/utf8.h"
 #include "Data/log_file.h"
 #include "Data/log_follower.h"
 #include "Data/log_parser.h"
@@ -87,7 +88,7 @@ void follow_step(zarvo::LogFollower& follower, std::vector<zarvo::ZarvoData>& he
     std::ofstream(log_file(), std::ios::binary | std::ios::trunc) << text;
     Outcome whole;
     try {
-        whole.samples = zarvo::parse_log_bytes(text, zarvo::utf8_path(log_file()));
+        whole.samples = zarvo::parse_log_bytes(text, zarvo::path_to_utf8(log_file()));
     } catch (const zarvo::LogFormatError& error) {
         whole.error = describe(error);
     }

@@ -6,7 +6,7 @@
 #include "Common/error_log.h"
 #include "Common/errors.h"
 #include "Common/paths.h"
-#include "Common/platform.h"
+#include "Common/file_manager.h"
 #include "Common/zarvo_helper.h"
 
 #include <QApplication>

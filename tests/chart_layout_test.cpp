@@ -198,6 +198,22 @@ TEST(AxisMaximum, AnInfiniteTemperatureCannotBeCharted)
     EXPECT_THROW(describe_chart(Chart::temperature, series, {0, 121}, {}), ValueError);
 }
 
+// The panel draws what was described before a failure, so the description
+// keeps those charts and says why the next one is missing.
+TEST(AxisMaximum, AChartThatCannotBeDescribedEndsTheDescription)
+{
+    std::vector<ZarvoData> samples = numbered_samples(50);
+    samples[20].gpu_temperature = Temperature::real(inf);
+    const auto figure = describe_charts(samples, {}, 1.0);
+    ASSERT_TRUE(figure);
+    ASSERT_EQ(figure->charts.size(), 3u);
+    EXPECT_EQ(figure->charts.back().y_label, "Utilization / %");
+    ASSERT_TRUE(figure->failure);
+    EXPECT_NE(std::string(figure->failure->what()).find("Temperature"), std::string::npos)
+        << figure->failure->what();
+    EXPECT_EQ(figure->series.gpu_temperature_date.size(), 50u);
+}
+
 TEST(GetMaxValue, IsTheGreatestElementButNeverBelowZero)
 {
     struct Case {

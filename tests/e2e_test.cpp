@@ -3,7 +3,7 @@
 // under Xvfb. ctest runs this program inside xvfb-run; notices are found and
 // closed with xdotool.
 
-#include "Common/platform.h"
+#include "Common/utf8.h"
 #include "support/adb_calls.h"
 #include "support/fake_headset.h"
 #include "support/temp_home.h"

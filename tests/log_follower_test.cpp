@@ -2,6 +2,7 @@
 // the samples (or the error) of a whole read of the same bytes, and says
 // truly what it changed.
 
+#include "Common/utf8.h"
 #include "Data/csv_reader.h"
 #include "Data/log_file.h"
 #include "Data/log_follower.h"
@@ -79,7 +80,7 @@ protected:
     {
         test::write_file(file, bytes);
         const std::vector<ZarvoData> before = held;
-        const auto whole = outcome([&] { return parse_log_bytes(bytes, utf8_path(file)); });
+        const auto whole = outcome([&] { return parse_log_bytes(bytes, path_to_utf8(file)); });
         SamplesUpdate update;
         const auto followed = outcome([&] {
             update = follower.read(file, held);

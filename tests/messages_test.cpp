@@ -1,4 +1,5 @@
 #include "Common/messages.h"
+#include "Common/zarvo_helper.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,11 @@
+// The C library names its thread-safe local time and its wide-path fopen
+// differently on Windows: the two #ifdefs of this unit.
+
 #include "Common/error_log.h"
 
 #include "Common/errors.h"
 #include "Common/platform.h"
+#include "Common/utf8.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,32 +1,18 @@
 #include "Common/errors.h"
 
-#include "Common/platform.h"
+#include "Common/call_stack.h"
 
 #include <filesystem>
 #include <sstream>
 #include <system_error>
 #include <typeinfo>
 
-#if !defined(_WIN32)
-#include <cxxabi.h>
-#endif
-
 namespace zarvo {
 namespace {
 
 std::string type_name(const std::exception& error)
 {
-    const char* name = typeid(error).name();
-#if !defined(_WIN32)
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(name, nullptr, nullptr, &status);
-    if (status == 0 && demangled) {
-        std::string text = demangled;
-        std::free(demangled);
-        return text;
-    }
-#endif
-    return name;
+    return demangle(typeid(error).name());
 }
 
 std::string place(const std::source_location& where)

@@ -10,19 +10,12 @@ namespace zarvo {
 // "zh_CN" when the user's default locale is exactly Chinese (China), else "en_US".
 std::string get_os_language();
 
-class ZarvoHelper {
-public:
-    explicit ZarvoHelper(const std::string& lang);
+// Every English key with its Chinese text; a ZarvoHelper takes its zh_msg
+// from here.
+const std::map<std::string, std::string>& message_catalogue();
 
-    // The Chinese text of a catalogue key in a zh_CN build, otherwise `msg`
-    // itself; always followed by one line feed.
-    std::string help_get_util_help(const std::string& msg) const;
-
-    bool isChinese = false;
-    std::map<std::string, std::string> zh_msg;
-};
-
-// Builds the process-wide translator for `lang`; called once at start-up.
+// Builds the process-wide translator (a ZarvoHelper) for `lang`; called once
+// at start-up.
 void install_translator(const std::string& lang);
 
 // Translates through the process-wide translator (English before start-up).

@@ -5,6 +5,7 @@
 #include "Common/messages.h"
 #include "Common/notice.h"
 #include "Common/platform.h"
+#include "Common/utf8.h"
 
 namespace zarvo {
 

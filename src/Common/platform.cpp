@@ -1,22 +1,20 @@
+// The operating system answers each of these facts its own way: hence the
+// #ifdefs, one per fact.
+
 #include "Common/platform.h"
 
 #include "Common/errors.h"
+#include "Common/utf8.h"
 
 #include <QLocale>
-#include <QProcess>
 #include <QStandardPaths>
 
-#include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #if defined(_WIN32)
 #include <windows.h>
-// shellapi.h needs windows.h first
-#include <shellapi.h>
 #else
-#include <cxxabi.h>
-#include <dlfcn.h>
-#include <execinfo.h>
 #include <pwd.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -130,80 +128,6 @@ const char* platform_line_end()
     return "\r\n";
 #else
     return "\n";
-#endif
-}
-
-std::vector<std::string> capture_call_stack(int skip)
-{
-    std::vector<std::string> frames;
-#if defined(_WIN32)
-    void* addresses[64];
-    const USHORT count = CaptureStackBackTrace(static_cast<DWORD>(skip + 1), 64, addresses, nullptr);
-    for (USHORT i = 0; i < count; ++i) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%p", addresses[i]);
-        frames.emplace_back(text);
-    }
-#else
-    void* addresses[64];
-    const int count = backtrace(addresses, 64);
-    for (int i = skip + 1; i < count; ++i) {
-        Dl_info info{};
-        std::string frame;
-        if (dladdr(addresses[i], &info) && info.dli_sname) {
-            int status = 0;
-            char* demangled = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
-            frame = status == 0 && demangled ? demangled : info.dli_sname;
-            std::free(demangled);
-        } else {
-            char text[32];
-            std::snprintf(text, sizeof text, "%p", addresses[i]);
-            frame = text;
-            if (info.dli_fname)
-                frame += std::string(" in ") + std::filesystem::path(info.dli_fname).filename().string();
-        }
-        frames.push_back(std::move(frame));
-    }
-#endif
-    return frames;
-}
-
-std::string path_to_utf8(const std::filesystem::path& path)
-{
-    const auto text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-std::filesystem::path path_from_utf8(const std::string& text)
-{
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
-
-
-void open_in_file_manager(const std::filesystem::path& folder)
-{
-#if defined(_WIN32)
-    const auto result = reinterpret_cast<INT_PTR>(
-        ShellExecuteW(nullptr, L"open", folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-    if (result <= 32)
-        throw OSError("cannot show " + path_to_utf8(folder) + " in the file manager (error " +
-                      std::to_string(result) + ")");
-#else
-#if defined(__APPLE__)
-    const QString opener = "open";
-#else
-    // On Linux "open" is often another program entirely; xdg-open is the
-    // desktop's way to show a folder.
-    const QString opener = "xdg-open";
-#endif
-    QProcess process;
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(opener, {QString::fromStdString(path_to_utf8(folder))});
-    if (!process.waitForStarted(-1))
-        throw OSError("cannot run " + opener.toStdString() + " to show " + path_to_utf8(folder) + ": " +
-                      process.errorString().toStdString());
-    process.waitForFinished(-1);
 #endif
 }
 

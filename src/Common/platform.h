@@ -1,13 +1,12 @@
 #pragma once
-// The few facts that differ between Windows, macOS and Linux. Every #ifdef on
-// the platform lives in platform.cpp, but for the log code's own text decoding
-// and decimal conversion (Data/); the rest of the system asks is_windows().
+// The facts about the operating system and the user that differ between
+// Windows, macOS and Linux. The rest of the system makes its choices with
+// is_windows(); the few units that must call the platform's own interfaces
+// keep a small #ifdef of their own and say why at their top.
 
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <vector>
 
 namespace zarvo {
 
@@ -33,20 +32,5 @@ std::filesystem::path executable_dir();
 
 // The line end of text files on this platform.
 const char* platform_line_end();
-
-// The current call stack, innermost frame first, as readable as the platform
-// can make it. `skip` drops that many innermost frames.
-std::vector<std::string> capture_call_stack(int skip = 0);
-
-// Paths are kept as std::filesystem::path; these convert to and from UTF-8
-// text without going through the narrow code page on Windows.
-std::string path_to_utf8(const std::filesystem::path& path);
-std::filesystem::path path_from_utf8(const std::string& text);
-
-// Shows `folder` in the desktop's file manager: the shell's default action on
-// Windows (returns at once); elsewhere the opener program ("open" on macOS,
-// "xdg-open" on other systems) started with the folder as its one argument,
-// waited for, its exit status ignored. Throws when the opener cannot be run.
-void open_in_file_manager(const std::filesystem::path& folder);
 
 }  // namespace zarvo

@@ -1,8 +1,11 @@
 #pragma once
-// Strict UTF-8 checking of text read from files.
+// UTF-8 text: strict checking of text read from files, and paths written as
+// UTF-8 and read back.
 
 #include <cstddef>
+#include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace zarvo {
@@ -11,5 +14,10 @@ namespace zarvo {
 // (overlong forms, surrogates, code points past U+10FFFF and cut-off
 // sequences included), or nothing when all of it is well-formed.
 std::optional<std::size_t> first_invalid_utf8(std::string_view text);
+
+// Paths are kept as std::filesystem::path; these convert to and from UTF-8
+// text without going through the narrow code page on Windows.
+std::string path_to_utf8(const std::filesystem::path& path);
+std::filesystem::path path_from_utf8(const std::string& text);
 
 }  // namespace zarvo

@@ -48,6 +48,17 @@ std::string start_failure_text()
 
 }  // namespace
 
+ZarvoHelper::ZarvoHelper(const std::string& lang) : isChinese(lang == "zh_CN"), zh_msg(message_catalogue()) {}
+
+std::string ZarvoHelper::help_get_util_help(const std::string& msg) const
+{
+    if (isChinese) {
+        if (const auto found = zh_msg.find(msg); found != zh_msg.end())
+            return found->second + "\n";
+    }
+    return msg + "\n";
+}
+
 ZarvoDevice& get_device()
 {
     static ZarvoDevice device;

@@ -7,11 +7,27 @@
 #include "Common/notice.h"
 #include "Common/paths.h"
 #include "Common/platform.h"
+#include "Common/utf8.h"
 #include "Common/zarvo_device.h"
 
+#include <map>
 #include <string>
 
 namespace zarvo {
+
+// The message catalogue for one language: the translator that `_` uses.
+class ZarvoHelper {
+public:
+    // Chinese when `lang` is "zh_CN"; the catalogue is message_catalogue().
+    explicit ZarvoHelper(const std::string& lang);
+
+    // The Chinese text of a catalogue key in a zh_CN build, otherwise `msg`
+    // itself; always followed by one line feed.
+    std::string help_get_util_help(const std::string& msg) const;
+
+    bool isChinese = false;
+    std::map<std::string, std::string> zh_msg;
+};
 
 // File name of the companion app's installation package.
 inline constexpr const char* zarvo_performance_tools_apk = "Zarvo_Performance_Tool_v1.2.0.apk";

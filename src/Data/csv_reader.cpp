@@ -2,6 +2,7 @@
 
 #include "Common/error_log.h"
 #include "Common/errors.h"
+#include "Common/utf8.h"
 #include "Data/log_file.h"
 
 #include <algorithm>
@@ -72,7 +73,7 @@ void CSVReader::walk(const fs::path& dir)
 
 void CSVReader::add_file(const fs::path& file)
 {
-    const std::string name = utf8_path(file.filename());
+    const std::string name = path_to_utf8(file.filename());
     if (!is_performance_log_name(name))
         return;
     const auto app = app_name_of(name);
@@ -97,7 +98,7 @@ std::optional<fs::path> CSVReader::newest_log(const std::string& app_name) const
         return std::nullopt;
     const std::string& newest = logs->second.back();
     const auto found = found_at_.find(newest);
-    fs::path file = found != found_at_.end() ? found->second : csv_dir / path_of_utf8(newest);
+    fs::path file = found != found_at_.end() ? found->second : csv_dir / path_from_utf8(newest);
     std::error_code error;
     if (!fs::exists(file, error))
         return std::nullopt;

@@ -37,17 +37,6 @@ void ByteBuffer::resize(std::size_t size)
     size_ = size;
 }
 
-std::string utf8_path(const std::filesystem::path& path)
-{
-    const auto text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-std::filesystem::path path_of_utf8(const std::string& text)
-{
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
-
 void read_to_end(std::istream& in, ByteBuffer& out, std::size_t expected, const std::string& file)
 {
     // Room for a little more than expected, so that the first read already

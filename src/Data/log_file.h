@@ -3,7 +3,6 @@
 // to the next, and failing when the file cannot be read to its end.
 
 #include <cstddef>
-#include <filesystem>
 #include <istream>
 #include <memory>
 #include <string>
@@ -31,10 +30,6 @@ private:
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
 };
-
-// Paths as UTF-8 text and back, without the narrow code page on Windows.
-std::string utf8_path(const std::filesystem::path& path);
-std::filesystem::path path_of_utf8(const std::string& text);
 
 // Appends everything `in` holds from where it stands to its end to `out`;
 // `expected` is how much that probably is. Throws the fitting ZarvoError,

@@ -1,6 +1,7 @@
 #include "Data/log_follower.h"
 
 #include "Common/errors.h"
+#include "Common/utf8.h"
 
 #include <cerrno>
 #include <fstream>
@@ -43,7 +44,7 @@ SamplesUpdate LogFollower::read(const std::filesystem::path& file, std::vector<Z
     const bool follows = following_ && file == file_ && samples.size() == held_ && resume_.offset > 0;
     following_ = false;
     try {
-        const std::string name = utf8_path(file);
+        const std::string name = path_to_utf8(file);
         errno = 0;
         std::ifstream in(file, std::ios::binary);
         if (!in)

@@ -332,8 +332,8 @@ ChartDescription describe_chart(Chart chart, std::span<const std::span<const dou
 }
 
 std::optional<ChartsDescription> describe_charts(const std::vector<ZarvoData>& samples,
-                                                 const std::vector<std::int64_t>& line,
-                                                 double time_period)
+                                                 const std::vector<std::int64_t>& line, double time_period,
+                                                 int legend_font_size, std::int64_t step_x)
 {
     if (samples.empty())
         return std::nullopt;
@@ -342,9 +342,14 @@ std::optional<ChartsDescription> describe_charts(const std::vector<ZarvoData>& s
         figure.line.push_back(line.front());
     figure.window = place_window(samples.size(), time_period);
     figure.series = window_series(samples, figure.window);
-    for (std::size_t i = 0; i < all_charts.size(); ++i) {
-        const auto series = chart_series(all_charts[i], figure.series);
-        figure.charts[i] = describe_chart(all_charts[i], series, figure.window, figure.line);
+    for (const Chart chart : all_charts) {
+        try {
+            figure.charts.push_back(describe_chart(chart, chart_series(chart, figure.series), figure.window,
+                                                   figure.line, legend_font_size, step_x));
+        } catch (const ValueError& error) {
+            figure.failure = error;
+            break;
+        }
     }
     return figure;
 }

@@ -4,6 +4,7 @@
 // the marker and the legend. Nothing here touches a widget, so every number the
 // charts show can be checked without a window.
 
+#include "Common/errors.h"
 #include "Data/zarvo_data.h"
 
 #include <array>
@@ -151,13 +152,18 @@ struct ChartsDescription {
     SampleWindow window;
     std::vector<std::int64_t> line;
     ChartSeries series;
-    std::array<ChartDescription, 5> charts;
+    // In drawing order, up to the first chart that cannot be described:
+    // those before it can still be drawn. `failure` says why it cannot.
+    std::vector<ChartDescription> charts;
+    std::optional<ValueError> failure;
 };
 
 // The whole figure for one drawing pass; nothing when there are no samples
-// (the figure is then cleared).
+// (the figure is then cleared). Throws ValueError when the window cannot be
+// placed (see place_window).
 std::optional<ChartsDescription> describe_charts(const std::vector<ZarvoData>& samples,
-                                                 const std::vector<std::int64_t>& line,
-                                                 double time_period);
+                                                 const std::vector<std::int64_t>& line, double time_period,
+                                                 int legend_font_size = default_legend_font_size,
+                                                 std::int64_t step_x = default_step_x);
 
 }  // namespace zarvo

@@ -1,10 +1,8 @@
 #include "Graph/zarvo_graph.h"
 
 #include "Common/error_log.h"
-#include "Common/errors.h"
 
 #include <exception>
-#include <optional>
 #include <utility>
 
 namespace zarvo {
@@ -15,19 +13,18 @@ void ZarvoGraph::update(const std::vector<ZarvoData>& csv_datas, const std::vect
                         double time_period)
 {
     try {
-        if (csv_datas.empty()) {
+        // `line` may be this panel's own list: it is read here, before the
+        // fields change.
+        std::optional<ChartsDescription> figure =
+            describe_charts(csv_datas, line, time_period, legend_font_size, step_x);
+        if (!figure) {
             clear_figure(canvas);
             return;
         }
-        // `line` may be this panel's own list: take the index before clearing.
-        const std::optional<std::int64_t> marked =
-            line.empty() ? std::nullopt : std::optional<std::int64_t>(line.front());
-        this->line.clear();
-        if (marked)
-            this->line.push_back(*marked);
-
-        const SampleWindow window = place_window(csv_datas.size(), time_period);
-        ChartSeries series = window_series(csv_datas, window);
+        this->line = std::move(figure->line);
+        begin_x = figure->window.begin_x;
+        end_x = figure->window.end_x;
+        ChartSeries& series = figure->series;
         fps_data = std::move(series.fps_data);
         used_memory_data = std::move(series.used_memory_data);
         available_memory_data = std::move(series.available_memory_data);
@@ -38,8 +35,8 @@ void ZarvoGraph::update(const std::vector<ZarvoData>& csv_datas, const std::vect
         frame_times_data = std::move(series.frame_times_data);
         system_renderer_times_data = std::move(series.system_renderer_times_data);
         cpu_renderer_times_data = std::move(series.cpu_renderer_times_data);
-        begin_x = window.begin_x;
-        end_x = window.end_x;
+        charts_ = std::move(figure->charts);
+        failure_ = std::move(figure->failure);
 
         update_fps();
         update_memory();
@@ -60,34 +57,36 @@ double ZarvoGraph::get_max_value(const std::vector<double>& data)
 
 void ZarvoGraph::update_fps()
 {
-    draw(Chart::fps, {fps_data});
+    draw(Chart::fps);
 }
 
 void ZarvoGraph::update_memory()
 {
-    draw(Chart::memory, {used_memory_data, available_memory_data});
+    draw(Chart::memory);
 }
 
 void ZarvoGraph::update_utilization()
 {
-    draw(Chart::utilization, {cpu_utilization_data, gpu_utilization_data});
+    draw(Chart::utilization);
 }
 
 void ZarvoGraph::update_temperature()
 {
-    draw(Chart::temperature, {cpu_temperature_data, gpu_temperature_date});
+    draw(Chart::temperature);
 }
 
 void ZarvoGraph::update_renderer_times()
 {
-    draw(Chart::renderer_times, {frame_times_data, system_renderer_times_data, cpu_renderer_times_data});
+    draw(Chart::renderer_times);
 }
 
-void ZarvoGraph::draw(Chart chart, std::initializer_list<std::span<const double>> series)
+void ZarvoGraph::draw(Chart chart)
 {
-    const SampleWindow window{begin_x, end_x};
-    draw_chart(canvas, describe_chart(chart, std::span(series.begin(), series.size()), window, line,
-                                      legend_font_size, step_x));
+    const auto at = static_cast<std::size_t>(chart);
+    if (at < charts_.size())
+        draw_chart(canvas, charts_[at]);
+    else if (failure_)
+        throw *failure_;
 }
 
 }  // namespace zarvo

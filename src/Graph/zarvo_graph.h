@@ -7,8 +7,7 @@
 #include "Graph/chart_layout.h"
 
 #include <cstdint>
-#include <initializer_list>
-#include <span>
+#include <optional>
 #include <vector>
 
 class QCustomPlot;
@@ -21,15 +20,18 @@ public:
     explicit ZarvoGraph(QCustomPlot* canvas);
 
     // One drawing pass: the window of `csv_datas` chosen by `time_period`
-    // (0 oldest, 1 newest), marked at the first index in `line` if any. An
-    // empty list clears the figure and keeps every field. Never throws: a
-    // failure is logged and ends the pass. The caller repaints the canvas.
+    // (0 oldest, 1 newest), marked at the first index in `line` if any. The
+    // pass is described once (describe_charts); the fields and the five
+    // charts are taken from that description. An empty list clears the
+    // figure and keeps every field. Never throws: a failure is logged and
+    // ends the pass. The caller repaints the canvas.
     void update(const std::vector<ZarvoData>& csv_datas, const std::vector<std::int64_t>& line,
                 double time_period);
 
     static double get_max_value(const std::vector<double>& data);
 
-    // Each draws its chart from the current series, window and marker.
+    // Each draws its chart as the last pass described it; a chart that pass
+    // could not describe throws why. Before the first pass they draw nothing.
     void update_fps();
     void update_memory();
     void update_utilization();
@@ -56,7 +58,11 @@ public:
     std::vector<double> cpu_renderer_times_data;
 
 private:
-    void draw(Chart chart, std::initializer_list<std::span<const double>> series);
+    void draw(Chart chart);
+
+    // The charts of the last pass with samples, and why the rest are missing.
+    std::vector<ChartDescription> charts_;
+    std::optional<ValueError> failure_;
 };
 
 }  // namespace zarvo

@@ -1,6 +1,7 @@
 #include "support/fake_headset.h"
 
 #include "Common/platform.h"
+#include "Common/utf8.h"
 #include "Common/zarvo_helper.h"
 #include "support/temp_home.h"
 
