@@ -13,7 +13,7 @@ std::string get_os_language()
 {
     try {
         if (default_locale_code() == "zh_CN")
-              return "zh_CN";
+            return "zh_CN";
     } catch (...) {
         // An unreadable locale counts as no locale.
     }
@@ -90,36 +90,36 @@ const std::map<std::string, std::string>& message_catalogue()
 {
     static const std::map<std::string, std::string> catalogue = [] {
         std::map<std::string, std::string> all{
-              {"please run the performance app in Zarvo VR Device,and turn on the options of save csv.",
-               "请在一体机中运行Performance应用，并开启保存csv选项。"},
-              {"please use usb line to connect the Zarvo VR Device.", "请先使用USB数据线连接一体机。"},
-              {"adb not found, please add adb to environment variables.", "没有找到adb，请将adb添加到环境变量"},
-              {"adb disconnected.", "adb 未连接到设备"},
-              {"Zarvo Device not found，please connect with usb", "未连接到Zarvo设备，请使用usb线连接设备。"},
-              {"Please install Zarvo_Performance_Tool apk to Zarvo Device.",
-               "请先在Zarvo设备中安装Performance apk应用。"},
-              {"please close csv file and try again.", "请关闭csv文件再试。"},
-          // Start-up failures; "%1" stands for the path, filled in after translation.
-              {"ZARVO Performance Tool cannot start", "ZARVO Performance Tool 无法启动"},
-              {"Cannot create the folder %1 for the tool's data and error log: a file of that name is in the way. "
-               "Rename or move that file, then start the tool again.",
-               "无法创建存放本工具数据和错误日志的文件夹 %1：已有同名文件。请重命名或移走该文件，然后重新启动本工具。"},
-              {"Cannot create the folder %1 for the tool's data and error log: you may not write to the folder "
-               "that should hold it. Allow yourself to write there (or make that disk writable), then start the "
-               "tool again.",
-               "无法创建存放本工具数据和错误日志的文件夹 %1：您没有写入其上级文件夹的权限。"
-               "请为该文件夹开启写入权限（或使该磁盘可写），然后重新启动本工具。"},
-              {"Cannot create the folder %1 for the tool's data and error log: your home folder, which should "
-               "hold it, does not exist. Create your home folder, or set the right one, then start the tool again.",
-               "无法创建存放本工具数据和错误日志的文件夹 %1：应包含它的主文件夹不存在。"
-               "请创建主文件夹或设置正确的主文件夹，然后重新启动本工具。"},
-              {"Cannot open the error log %1 for writing. Make sure it is a file you may write to, not a folder "
-               "and not read-only, then start the tool again.",
-               "无法打开错误日志 %1 进行写入。请确认它是可以写入的文件（不是文件夹，也不是只读文件），然后重新启动本工具。"},
-              {"Cannot find your home folder: HOME is not set and the user database has no home folder for your "
-               "account. Set HOME to your home folder, then start the tool again.",
-               "找不到您的主文件夹：未设置HOME，用户数据库中也没有您账户的主文件夹。"
-               "请将HOME设置为您的主文件夹，然后重新启动本工具。"},
+            {"please run the performance app in Zarvo VR Device,and turn on the options of save csv.",
+             "请在一体机中运行Performance应用，并开启保存csv选项。"},
+            {"please use usb line to connect the Zarvo VR Device.", "请先使用USB数据线连接一体机。"},
+            {"adb not found, please add adb to environment variables.", "没有找到adb，请将adb添加到环境变量"},
+            {"adb disconnected.", "adb 未连接到设备"},
+            {"Zarvo Device not found，please connect with usb", "未连接到Zarvo设备，请使用usb线连接设备。"},
+            {"Please install Zarvo_Performance_Tool apk to Zarvo Device.",
+             "请先在Zarvo设备中安装Performance apk应用。"},
+            {"please close csv file and try again.", "请关闭csv文件再试。"},
+            // Start-up failures; "%1" stands for the path, filled in after translation.
+            {"ZARVO Performance Tool cannot start", "ZARVO Performance Tool 无法启动"},
+            {"Cannot create the folder %1 for the tool's data and error log: a file of that name is in the way. "
+             "Rename or move that file, then start the tool again.",
+             "无法创建存放本工具数据和错误日志的文件夹 %1：已有同名文件。请重命名或移走该文件，然后重新启动本工具。"},
+            {"Cannot create the folder %1 for the tool's data and error log: you may not write to the folder "
+             "that should hold it. Allow yourself to write there (or make that disk writable), then start the "
+             "tool again.",
+             "无法创建存放本工具数据和错误日志的文件夹 %1：您没有写入其上级文件夹的权限。"
+             "请为该文件夹开启写入权限（或使该磁盘可写），然后重新启动本工具。"},
+            {"Cannot create the folder %1 for the tool's data and error log: your home folder, which should "
+             "hold it, does not exist. Create your home folder, or set the right one, then start the tool again.",
+             "无法创建存放本工具数据和错误日志的文件夹 %1：应包含它的主文件夹不存在。"
+             "请创建主文件夹或设置正确的主文件夹，然后重新启动本工具。"},
+            {"Cannot open the error log %1 for writing. Make sure it is a file you may write to, not a folder "
+             "and not read-only, then start the tool again.",
+             "无法打开错误日志 %1 进行写入。请确认它是可以写入的文件（不是文件夹，也不是只读文件），然后重新启动本工具。"},
+            {"Cannot find your home folder: HOME is not set and the user database has no home folder for your "
+             "account. Set HOME to your home folder, then start the tool again.",
+             "找不到您的主文件夹：未设置HOME，用户数据库中也没有您账户的主文件夹。"
+             "请将HOME设置为您的主文件夹，然后重新启动本工具。"},
         };
         all.insert(std::begin(session_tab_messages), std::end(session_tab_messages));
         return all;
