@@ -63,6 +63,7 @@ TEST(EndChildProcesses, EndsStalledChildrenAndTheirCallsFail)
     const ChildRun run = bare.get();
     EXPECT_FALSE(outcome.succeeded);
     EXPECT_EQ(outcome.adb_output, "");
+    EXPECT_EQ(outcome.ending, "ended because the tool is closing");
     EXPECT_EQ(run.outcome, ChildRun::Outcome::Finished);
     EXPECT_EQ(run.end, ChildRun::End::Stopped);
     EXPECT_EQ(headset.running_count().value_or(0), 0);
