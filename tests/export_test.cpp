@@ -3,6 +3,7 @@
 
 #include "Common/platform.h"
 #include "export_folder.h"
+#include "support/export_folders.h"
 #include "support/window_fixture.h"
 
 #include <QApplication>
@@ -12,7 +13,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <map>
 
 namespace zarvo {
 namespace {
@@ -27,57 +27,9 @@ const std::string export_failed =
 const std::string device_not_found = "Zarvo Device not found，please connect with usb\n";
 const std::string close_csv_file = "please close csv file and try again.\n";
 
-constexpr const char* folder_mark = "<folder>";
-
-// Everything below `root`: each folder (as folder_mark) and each file with
-// its bytes, by path relative to `root`.
-using Tree = std::map<std::string, std::string>;
-
-Tree tree_of(const fs::path& root)
-{
-    Tree tree;
-    std::error_code code;
-    for (fs::recursive_directory_iterator entry(root, code), end; !code && entry != end; entry.increment(code)) {
-        const std::string name = entry->path().lexically_relative(root).generic_string();
-        tree[name] = entry->is_directory() ? folder_mark : test::read_file(entry->path());
-    }
-    return tree;
-}
-
-// An earlier export with ".csv" files at several depths, one of them named
-// like a log the headset holds, files that are not ".csv", and folders,
-// empty ones and odd names among them.
-void write_earlier_export(const fs::path& folder)
-{
-    fs::create_directories(folder / "Performance" / "old");
-    fs::create_directories(folder / "a");
-    fs::create_directories(folder / "empty");
-    fs::create_directories(folder / "z_held");
-    test::write_file(folder / "Performance" / test::FakeHeadset::log_name, "earlier,export\n1,2\n");
-    test::write_file(folder / "Performance" / "0-gone-performance.csv", "h\n");
-    test::write_file(folder / "Performance" / "old" / "0-deep-performance.csv", "deep\n");
-    test::write_file(folder / "a" / "1.csv", "first set aside\n");
-    test::write_file(folder / "z_held" / "2.csv", "held by another program\n");
-    test::write_file(folder / "kept.CSV", "capitals\n");
-    test::write_file(folder / "notes.txt", "mine\n");
-#if !defined(_WIN32)
-    fs::create_directories(folder / "odd\nname");
-#endif
-}
-
-// What a good pull leaves: the earlier export without its ".csv" files, and
-// the headset's folder as "Performance".
-Tree after_good_pull(const Tree& before, const fs::path& headset_folder)
-{
-    Tree expected;
-    for (const auto& [name, content] : before)
-        if (content == folder_mark || !name.ends_with(".csv"))
-            expected[name] = content;
-    expected["Performance"] = folder_mark;
-    for (const auto& [name, content] : tree_of(headset_folder))
-        expected["Performance/" + name] = content;
-    return expected;
-}
+using test::after_good_pull;
+using test::tree_of;
+using test::Tree;
 
 bool pulls_into(const test::Args& call, const fs::path& folder)
 {
@@ -90,7 +42,7 @@ protected:
     {
         WindowFixture::SetUp();
         test::write_file(headset.performance_dir() / second_log, "fps\n90\n");
-        write_earlier_export(exported);
+        test::write_earlier_export(exported);
         before = tree_of(exported);
     }
 
@@ -366,6 +318,29 @@ TEST_F(ExportFixture, FailedFirstExportLeavesAnEmptyExportFolder)
     EXPECT_EQ(tree_of(exported), Tree{});
     EXPECT_EQ(notices.notices(), (std::vector<Notice>{{"Export CSV", export_failed}}));
 }
+
+#if !defined(_WIN32)
+// Without the desktop's opener the export still pulls; the failed start of
+// the opener is only written to the error log.
+TEST_F(ExportFixture, MissingOpenerIsOnlyLogged)
+{
+    headset.set_state(test::ready_headset());
+    fs::create_directory(home.path() / "bare");
+    test::set_env("PATH", path_to_utf8(home.path() / "bare"));
+    const auto window = open_window(false);
+    get_device().device_connect_status = ZARVO_DEVICE_STATUS::Connected;
+
+    window->export_csv_files();
+
+    EXPECT_EQ(tree_of(exported), after_good_pull(before, headset.performance_dir()));
+    EXPECT_EQ(notices.notices(), std::vector<Notice>{});
+    const auto records = home.error_log_messages();
+    ASSERT_EQ(records.size(), 1u) << home.error_log_text();
+    EXPECT_TRUE(records.front().starts_with("OSError: cannot run ")) << records.front();
+    EXPECT_NE(records.front().find(" to show " + path_to_utf8(user_dir) + ": "), std::string::npos)
+        << records.front();
+}
+#endif
 
 // Notices of the export are in the user's language like every other.
 TEST_F(ExportFixture, FailureNoticeInChinese)

@@ -1,9 +1,9 @@
 #include "Common/platform.h"
 
+#include "Common/child_process.h"
 #include "Common/errors.h"
 
 #include <QLocale>
-#include <QProcess>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -196,14 +196,13 @@ void open_in_file_manager(const std::filesystem::path& folder)
     // desktop's way to show a folder.
     const QString opener = "xdg-open";
 #endif
-    QProcess process;
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(opener, {QString::fromStdString(path_to_utf8(folder))});
-    if (!process.waitForStarted(-1))
+    // Through the tool's own launcher, which ThreadSanitizer builds can follow
+    // (the export opens the folder from a thread of its own). An opener that
+    // has not ended within the launcher's minute is hung, and is ended.
+    const ChildRun run = run_child({opener.toStdString(), path_to_utf8(folder)});
+    if (run.outcome != ChildRun::Outcome::Finished)
         throw OSError("cannot run " + opener.toStdString() + " to show " + path_to_utf8(folder) + ": " +
-                      process.errorString().toStdString());
-    process.waitForFinished(-1);
+                      (run.message.empty() ? std::string("the tool is closing") : run.message));
 #endif
 }
 

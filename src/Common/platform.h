@@ -46,7 +46,8 @@ std::filesystem::path path_from_utf8(const std::string& text);
 // Shows `folder` in the desktop's file manager: the shell's default action on
 // Windows (returns at once); elsewhere the opener program ("open" on macOS,
 // "xdg-open" on other systems) started with the folder as its one argument,
-// waited for, its exit status ignored. Throws when the opener cannot be run.
+// waited for (a minute at most), its exit status ignored. Throws when the
+// opener cannot be run.
 void open_in_file_manager(const std::filesystem::path& folder);
 
 }  // namespace zarvo
