@@ -6,6 +6,7 @@
 #include "Common/notice.h"
 #include "Common/paths.h"
 #include "Common/platform.h"
+#include "Common/utf8.h"
 #include "Data/csv_reader.h"
 #include "Data/log_parser.h"
 #include "Data/session_compare.h"

@@ -3,38 +3,259 @@
 
 #include "zarvo_graph_window.h"
 
+#include "Common/child_process.h"
 #include "Common/error_log.h"
 #include "Common/errors.h"
-#include "Common/paths.h"
 #include "Common/file_manager.h"
+#include "Common/notice.h"
+#include "Common/paths.h"
+#include "Common/ui_thread.h"
+#include "Common/utf8.h"
 #include "Common/zarvo_helper.h"
+#include "export_folder.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QProgressDialog>
+#include <QScopeGuard>
+#include <QWindow>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <thread>
+#include <utility>
 
 namespace zarvo {
 namespace {
 
-// Deletes every file below `folder` whose name ends in ".csv" (exactly, case
-// included), top-down; folders and other files stay. Stops at the first
-// failure.
-void delete_exported_logs(const std::filesystem::path& folder)
-{
-    namespace fs = std::filesystem;
-    std::error_code code;
-    const fs::recursive_directory_iterator end;
-    for (fs::recursive_directory_iterator entry(folder, code); !code && entry != end; entry.increment(code)) {
-        if (entry->is_directory() || !path_to_utf8(entry->path().filename()).ends_with(".csv"))
-            continue;
-        if (!fs::remove(entry->path(), code) && code)
-            throw_system_error(code, "cannot delete " + path_to_utf8(entry->path()));
+namespace fs = std::filesystem;
+
+constexpr const char* export_title = "Export CSV";
+constexpr const char* export_failed_text =
+    "The export failed: the performance logs could not be copied from the Zarvo VR Device. The earlier export "
+    "was kept. Check the USB connection and try again.";
+
+// How long a closed window waits for the export's steps to put the earlier
+// export back. They only rename files by then; should they hang all the
+// same, the next start puts it back.
+constexpr auto restore_wait = std::chrono::seconds(5);
+
+// The box shown while an export runs. The user cannot dismiss it: Esc, its
+// title-bar button and any close request leave it up until the export ends.
+class BusyBox : public QProgressDialog {
+public:
+    explicit BusyBox(QWidget* window)
+        : QProgressDialog("Exporting the performance logs...", QString(), 0, 0, window,
+                          Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    {
+        setWindowTitle(export_title);
+        setCancelButton(nullptr);
+        setAutoClose(false);
+        setAutoReset(false);
+        setMinimumDuration(0);
     }
-    if (code)
-        throw_system_error(code, "cannot list " + path_to_utf8(folder));
+
+    void finish()
+    {
+        finished_ = true;
+        close();
+    }
+
+    // Esc comes here.
+    void reject() override
+    {
+        if (finished_)
+            QProgressDialog::reject();
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        if (finished_)
+            QProgressDialog::closeEvent(event);
+        else
+            event->ignore();
+    }
+
+private:
+    bool finished_ = false;
+};
+
+// Keeps the window from taking input while an export runs, as a modal box
+// would. A modal box would also keep the window's close control from
+// working; closing the window must end the tool even mid-export, so closes
+// pass, and a close of the window ends the wait for the export.
+class InputBlock : public QObject {
+public:
+    InputBlock(QWidget* window, QWidget* box, QEventLoop* wait) : window_(window), box_(box), wait_(wait)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~InputBlock() override { QCoreApplication::instance()->removeEventFilter(this); }
+    InputBlock(const InputBlock&) = delete;
+    InputBlock& operator=(const InputBlock&) = delete;
+
+protected:
+    bool eventFilter(QObject* target, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close && target == window_) {
+            QMetaObject::invokeMethod(wait_, &QEventLoop::quit, Qt::QueuedConnection);
+            return false;
+        }
+        return is_input(event->type()) && in_window(target);
+    }
+
+private:
+    static bool is_input(QEvent::Type type)
+    {
+        switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::InputMethod:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TouchCancel:
+        case QEvent::TabletPress:
+        case QEvent::TabletMove:
+        case QEvent::TabletRelease:
+        case QEvent::NativeGesture:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+        case QEvent::HoverEnter:
+        case QEvent::HoverMove:
+        case QEvent::HoverLeave:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    // The window, its widgets and its shortcuts, but not the box (its child)
+    // nor any other window, such as a notice shown meanwhile.
+    bool in_window(QObject* target) const
+    {
+        if (target == window_->windowHandle())
+            return true;
+        for (QObject* object = target; object; object = object->parent()) {
+            if (object == box_)
+                return false;
+            if (object == window_)
+                return true;
+        }
+        return false;
+    }
+
+    QWidget* window_;
+    QWidget* box_;
+    QEventLoop* wait_;
+};
+
+// What an export's steps share with the UI thread that waits for them.
+struct ExportRun {
+    std::atomic<bool> closing{false};  // the window was closed: no notice, no folder opened
+    std::exception_ptr failure;        // the steps' own; read once done
+
+    // The steps' last act: wakes the UI thread, in its event loop or not.
+    void finish()
+    {
+        {
+            const std::scoped_lock guard(mutex);
+            done = true;
+            if (wait)
+                QMetaObject::invokeMethod(wait, &QEventLoop::quit, Qt::QueuedConnection);
+        }
+        ended.notify_all();
+    }
+
+    bool is_done()
+    {
+        const std::scoped_lock guard(mutex);
+        return done;
+    }
+
+    // The loop is about to go: the steps must no longer post to it.
+    void forget_wait()
+    {
+        const std::scoped_lock guard(mutex);
+        wait = nullptr;
+    }
+
+    bool wait_until_done(std::chrono::milliseconds limit)
+    {
+        std::unique_lock guard(mutex);
+        return ended.wait_for(guard, limit, [this] { return done; });
+    }
+
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;            // guarded by mutex
+    QEventLoop* wait = nullptr;  // guarded by mutex
+};
+
+// The lead line of a failed pull's error record, then adb's own words.
+std::string failed_pull_report(const fs::path& folder, const PullOutcome& pull)
+{
+    std::string text = "Export CSV: the pull of /sdcard/Performance into " + path_to_utf8(folder);
+    text += pull.ending.empty() ? " did not run, as the check of the headset before it failed"
+                                : " failed (adb: " + pull.ending + ")";
+    text += "; the earlier export was kept";
+    if (!pull.adb_output.empty())
+        text += ". adb said:\n" + pull.adb_output;
+    return text;
+}
+
+// The export's steps, beside the UI thread. The earlier ".csv" files stay
+// aside until the pull has succeeded, and return when it has not.
+void run_export_steps(ADBManager& adb, const ExportRun& run)
+{
+    if (get_device().device_connect_status == ZARVO_DEVICE_STATUS::Connected) {
+        const KeptExport kept(get_export_dir());
+        try {
+            kept.set_aside();
+        } catch (...) {
+            const std::exception_ptr failure = std::current_exception();
+            try {
+                kept.settle();
+            } catch (...) {
+                set_log_text(error_report(std::current_exception()));
+            }
+            std::rethrow_exception(failure);
+        }
+        const PullOutcome pull = adb.export_csv(kept.export_dir());
+        if (pull.succeeded) {
+            kept.keep_pulled();
+        } else {
+            set_log_text(failed_pull_report(kept.export_dir(), pull));
+            std::exception_ptr unsettled;
+            try {
+                kept.settle();
+            } catch (...) {
+                unsettled = std::current_exception();
+            }
+            // Told once the earlier export is back (or, failing that, kept aside).
+            if (!run.closing)
+                show_notice(export_title, _(export_failed_text));
+            if (unsettled)
+                std::rethrow_exception(unsettled);
+        }
+    }
+    if (!run.closing)
+        open_in_file_manager(get_user_dir());
 }
 
 }  // namespace
@@ -65,40 +286,71 @@ void ZarvoGraphWindow::refresh_csv_thread()
 
 void ZarvoGraphWindow::export_csv_files()
 {
-    // A pull can take many seconds. It runs beside the UI thread while a modal
-    // busy box keeps the window painted and takes no input, so the steps stay
-    // in order and the user cannot start anything else meanwhile.
-    QProgressDialog busy("Exporting the performance logs...", QString(), 0, 0, root);
-    busy.setWindowTitle("Export CSV");
-    busy.setWindowModality(Qt::ApplicationModal);
-    busy.setCancelButton(nullptr);
-    busy.setMinimumDuration(0);
+    // One export at a time: the window takes no input while one runs, and
+    // this keeps it so whatever the way in.
+    static bool exporting = false;  // UI thread only
+    if (std::exchange(exporting, true))
+        return;
+    const auto done_exporting = qScopeGuard([] { exporting = false; });
+
+    // A pull can take many seconds. It runs beside the UI thread while a busy
+    // box keeps the window painted and takes no input, so the steps stay in
+    // order and the user cannot start anything else meanwhile.
+    BusyBox busy(root);
+    QEventLoop waiting;
+    const InputBlock block(root, &busy, &waiting);
+    auto run = std::make_shared<ExportRun>();
+    run->wait = &waiting;
+    std::thread steps;
+    try {
+        steps = std::thread([this, run] {
+            try {
+                run_export_steps(adb, *run);
+            } catch (...) {
+                run->failure = std::current_exception();
+            }
+            run->finish();
+        });
+    } catch (const std::system_error& error) {
+        set_log_text(error_report(error));
+        return;
+    }
     busy.show();
 
-    QEventLoop waiting;
-    std::exception_ptr failure;
-    std::thread steps([&] {
-        try {
-            if (get_device().device_connect_status == ZARVO_DEVICE_STATUS::Connected) {
-                const auto export_folder = get_user_dir() / "ExportCSV";
-                if (std::filesystem::exists(export_folder))
-                    delete_exported_logs(export_folder);
-                else
-                    create_directory_one_level(export_folder);
-                adb.export_csv(export_folder);
-            }
-            open_in_file_manager(get_user_dir());
-        } catch (...) {
-            failure = std::current_exception();
+    bool window_closed = false;
+    while (!run->is_done()) {
+        waiting.exec();
+        if (!run->is_done() && !root->isVisible()) {
+            window_closed = true;
+            break;
         }
-        QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    waiting.exec();
-    steps.join();  // it has already finished: it posted the quit as its last act
-    busy.close();
+    }
+    run->forget_wait();
 
-    if (failure)
-        report_file_failure(failure);
+    if (!window_closed) {
+        steps.join();  // it has already finished: waking this thread was its last act
+        busy.finish();
+        if (run->failure)
+            report_file_failure(run->failure);
+        return;
+    }
+
+    // The window was closed and the tool ends: release the steps from any
+    // wait for the UI thread and end their pull; they put the earlier export
+    // back on their own thread, and nothing is shown.
+    run->closing = true;
+    shut_down_ui_thread();
+    end_child_processes();
+    if (run->wait_until_done(restore_wait)) {
+        steps.join();
+        if (run->failure)
+            set_log_text(error_report(run->failure));
+    } else {
+        set_log_text("Export CSV: the export's steps did not end within " + std::to_string(restore_wait.count()) +
+                     " s of the window's close; the next start puts the earlier export back");
+        steps.detach();
+    }
+    busy.finish();
 }
 
 }  // namespace zarvo

@@ -4,6 +4,7 @@
 #include "Common/errors.h"
 #include "Common/paths.h"
 #include "Common/platform.h"
+#include "Common/utf8.h"
 #include "Common/zarvo_helper.h"
 #include "icon.h"
 

@@ -4,6 +4,7 @@
 #include "Common/child_process.h"
 #include "Common/ui_thread.h"
 #include "Common/zarvo_helper.h"
+#include "export_folder.h"
 #include "zarvo_graph_window.h"
 
 #include <QApplication>
@@ -67,6 +68,10 @@ int main(int argc, char* argv[])
         std::fflush(nullptr);
         std::_Exit(EXIT_FAILURE);
     }
+
+    // An export cut off by a crash or a signal kept the earlier export aside:
+    // it goes back before anything else looks at the export folder.
+    zarvo::settle_interrupted_export();
 
     // Ended by a signal, the tool takes its adb children with it.
     zarvo::end_child_processes_on_termination();

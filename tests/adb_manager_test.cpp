@@ -2,6 +2,7 @@
 // issues, the notices, the device record and the error log.
 
 #include "Common/adb_manager.h"
+#include "Common/utf8.h"
 #include "Common/zarvo_helper.h"
 #include "support/adb_calls.h"
 #include "support/fake_headset.h"
@@ -791,6 +792,7 @@ struct ExportCase {
     bool succeeded;
     std::string adb_output;
     std::vector<std::string> pulled;  // the files that arrived, whole or not
+    std::string ending;
 };
 
 void PrintTo(const ExportCase& row, std::ostream* out)
@@ -816,6 +818,7 @@ TEST_P(ExportPulls, TellWhetherThePullSucceeded)
     if (const auto at = adb_output.find("@save"); at != std::string::npos)
         adb_output.replace(at, 5, path_to_utf8(save));
     EXPECT_EQ(outcome.adb_output, adb_output);
+    EXPECT_EQ(outcome.ending, row.ending);
     EXPECT_EQ(headset.calls(), expand(row.calls, save));
     std::vector<std::string> pulled;
     std::error_code code;
@@ -837,7 +840,8 @@ INSTANTIATE_TEST_SUITE_P(
                    .calls = ready_pull,
                    .succeeded = true,
                    .adb_output = "/sdcard/Performance/: 2 files pulled, 0 skipped.",
-                   .pulled = {first_log, second_log}},
+                   .pulled = {first_log, second_log},
+                   .ending = "exit status 0"},
         ExportCase{.name = "PullFailsHalfway",
                    .arrange =
                        [](const test::FakeHeadset& h) {
@@ -851,7 +855,8 @@ INSTANTIATE_TEST_SUITE_P(
                    .succeeded = false,
                    .adb_output = "adb: error: failed to copy '/sdcard/Performance/" + second_log +
                                  "' to '@save/Performance/" + second_log + "': remote Connection reset by peer",
-                   .pulled = {first_log, second_log}},
+                   .pulled = {first_log, second_log},
+                   .ending = "exit status 1"},
         ExportCase{.name = "PullDiesBySignal",
                    .arrange =
                        [](const test::FakeHeadset& h) {
@@ -864,14 +869,16 @@ INSTANTIATE_TEST_SUITE_P(
                    .calls = ready_pull,
                    .succeeded = false,
                    .adb_output = "/sdcard/Performance/:",
-                   .pulled = {first_log, second_log}},
+                   .pulled = {first_log, second_log},
+                   .ending = "signal 9"},
         ExportCase{.name = "PullPastItsTimeLimit",
                    .arrange = [](const test::FakeHeadset& h) { h.set_state(stalled_on("pull")); },
                    .limits = {.transfer = 300ms},
                    .calls = ready_pull,
                    .succeeded = false,
                    .adb_output = "",
-                   .pulled = {}},
+                   .pulled = {},
+                   .ending = "ended past its time limit of 300 ms"},
         // adb ended well; only its words are not UTF-8.
         ExportCase{.name = "PullSaysInvalidUtf8",
                    .arrange = [](const test::FakeHeadset& h) { h.set_state(invalid_utf8_for("pull")); },
@@ -879,21 +886,24 @@ INSTANTIATE_TEST_SUITE_P(
                    .calls = ready_pull,
                    .succeeded = true,
                    .adb_output = "\xEF\xBF\xBD\xEF\xBF\xBD/sdcard/Performance/: 2 files pulled, 0 skipped.",
-                   .pulled = {first_log, second_log}},
+                   .pulled = {first_log, second_log},
+                   .ending = "exit status 0"},
         ExportCase{.name = "NoHeadset",
                    .arrange = [](const test::FakeHeadset& h) { h.set_state(test::no_headset()); },
                    .limits = {},
                    .calls = {list_packages},
                    .succeeded = false,
                    .adb_output = "",
-                   .pulled = {}},
+                   .pulled = {},
+                   .ending = ""},
         ExportCase{.name = "AdbMissing",
                    .arrange = [](const test::FakeHeadset& h) { h.remove_adb(); },
                    .limits = {},
                    .calls = {},
                    .succeeded = false,
                    .adb_output = "",
-                   .pulled = {}}),
+                   .pulled = {},
+                   .ending = ""}),
     [](const auto& info) { return info.param.name; });
 
 // Beside a phone, adb serves only the device that ANDROID_SERIAL names; the

@@ -4,6 +4,7 @@
 
 #include "Common/adb_manager.h"
 #include "Common/child_process.h"
+#include "Common/utf8.h"
 #include "Common/zarvo_helper.h"
 #include "support/adb_calls.h"
 #include "support/fake_headset.h"
@@ -63,6 +64,7 @@ TEST(EndChildProcesses, EndsStalledChildrenAndTheirCallsFail)
     const ChildRun run = bare.get();
     EXPECT_FALSE(outcome.succeeded);
     EXPECT_EQ(outcome.adb_output, "");
+    EXPECT_EQ(outcome.ending, "ended because the tool is closing");
     EXPECT_EQ(run.outcome, ChildRun::Outcome::Finished);
     EXPECT_EQ(run.end, ChildRun::End::Stopped);
     EXPECT_EQ(headset.running_count().value_or(0), 0);

@@ -1,3 +1,4 @@
+#include "Common/utf8.h"
 #include "Common/zarvo_helper.h"
 #include "Data/csv_reader.h"
 #include "Data/log_parser.h"

@@ -5,6 +5,7 @@
 
 #include "Common/utf8.h"
 #include "support/adb_calls.h"
+#include "support/export_folders.h"
 #include "support/fake_headset.h"
 #include "support/temp_home.h"
 
@@ -320,6 +321,79 @@ TEST_P(ProgramEnd, LeavesNoHangingChild)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProgramEnd, testing::Values(Ending::Signal, Ending::Window),
+                         [](const auto& info) { return info.param == Ending::Signal ? "BySignal" : "ByItsWindow"; });
+
+// Presses the window's "Export CSV" button. Its place in the fixed-size
+// window; a click that misses starts no export, and the caller's wait for
+// the busy box says so.
+void press_export(const std::string& window)
+{
+    run("xdotool", {"mousemove", "--window", QString::fromStdString(window), "947", "36", "click", "1"});
+}
+
+// The tool ended in the middle of an export loses nothing of the earlier
+// one: closed by its window it puts the earlier export back before it ends;
+// ended by a signal it cannot, and the next start does.
+class ExportEnd : public Program, public testing::WithParamInterface<Ending> {};
+
+TEST_P(ExportEnd, LosesNothingOfTheEarlierExport)
+{
+    const fs::path user_dir = home.path() / "ZarvoPerformanceData";
+    const fs::path exported = user_dir / "ExportCSV";
+    test::write_earlier_export(exported);
+    const test::Tree before = test::tree_of(exported);
+    start();
+    // The first poll's pull: the headset is connected, and the export runs.
+    ASSERT_TRUE(wait_for([&] { return fs::exists(store / test::FakeHeadset::log_name); }, 15s));
+    auto state = test::ready_headset();
+    state.stall_for = "pull";
+    state.stall_ms = 120000;
+    headset.set_state(state);
+
+    const auto windows = windows_titled("ZARVO Performance Tool");
+    ASSERT_FALSE(windows.empty());
+    press_export(windows.front());
+    ASSERT_TRUE(wait_for([] { return !windows_titled("Export CSV").empty(); }, 15s)) << "no export started";
+    const test::Args pull = {headset.adb(), "pull", "/sdcard/Performance", path_to_utf8(exported)};
+    ASSERT_TRUE(wait_for(
+        [&] {
+            const Calls calls = headset.calls();
+            return std::find(calls.begin(), calls.end(), pull) != calls.end();
+        },
+        15s));
+
+    if (GetParam() == Ending::Signal) {
+        program.terminate();
+    } else {
+        screenshot("window_exporting.png");
+        ASSERT_TRUE(ask_to_close("ZARVO Performance Tool")) << "no way to close a window here";
+    }
+    // Within a few seconds, though the pull would hang for two minutes.
+    ASSERT_TRUE(program.waitForFinished(10000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), GetParam() == Ending::Signal ? 128 + 15 : 0);
+    if (headset.running_count()) {
+        EXPECT_TRUE(wait_for([&] { return headset.running_count() == 0; }, 5s));
+    }
+
+    if (GetParam() == Ending::Signal) {
+        // Ended at once by the signal, the tool left the earlier export aside.
+        EXPECT_TRUE(fs::exists(user_dir / ".ExportCSV-kept"));
+        start();
+        EXPECT_TRUE(wait_for([&] { return test::tree_of(exported) == before; }, 15s));
+    } else {
+        const auto records = home.error_log_messages();
+        EXPECT_NE(std::find(records.begin(), records.end(),
+                            "Export CSV: the pull of /sdcard/Performance into " + path_to_utf8(exported) +
+                                " failed (adb: ended because the tool is closing); the earlier export was kept"),
+                  records.end())
+            << home.error_log_text();
+    }
+    EXPECT_EQ(test::tree_of(exported), before);
+    EXPECT_FALSE(fs::exists(user_dir / ".ExportCSV-kept"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExportEnd, testing::Values(Ending::Signal, Ending::Window),
                          [](const auto& info) { return info.param == Ending::Signal ? "BySignal" : "ByItsWindow"; });
 
 }  // namespace

@@ -3,6 +3,7 @@
 // appear only once the tool has made a fresh headset ready.
 
 #include "Common/adb_manager.h"
+#include "Common/utf8.h"
 #include "Common/zarvo_helper.h"
 #include "Data/csv_reader.h"
 #include "fake_adb/live_writer.h"

@@ -36,16 +36,20 @@ INSTANTIATE_TEST_SUITE_P(
                         "Zarvo Device not found,please connect with usb"},
         TranslationCase{"CaseMatters", "zh_CN", "ADB disconnected.", "ADB disconnected."},
         TranslationCase{"CsvNotice", "zh_CN", "please close csv file and try again.", "请关闭csv文件再试。"},
+        TranslationCase{"ExportFailedNotice", "zh_CN",
+                        "The export failed: the performance logs could not be copied from the Zarvo VR Device. "
+                        "The earlier export was kept. Check the USB connection and try again.",
+                        "导出失败：无法从Zarvo设备复制性能日志。已保留之前导出的文件。请检查USB连接后重试。"},
         TranslationCase{"OtherChineseIsEnglish", "zh_TW", "adb disconnected.", "adb disconnected."}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The seven notices' texts, the start-up failures' six and the Session tab's 56.
-TEST(Catalogue, HasTheSixtyNineEntries)
+// The eight notices' texts, the start-up failures' six and the Session tab's 56.
+TEST(Catalogue, HasTheSeventyEntries)
 {
     const ZarvoHelper helper("zh_CN");
     EXPECT_TRUE(helper.isChinese);
     EXPECT_FALSE(ZarvoHelper("en_US").isChinese);
-    EXPECT_EQ(helper.zh_msg.size(), 69u);
+    EXPECT_EQ(helper.zh_msg.size(), 70u);
 }
 
 // A path is filled in for the one "%1" after translation: a text that lost

@@ -2,6 +2,7 @@
 
 #include "Common/adb_commands.h"
 #include "Common/child_process.h"
+#include "Common/utf8.h"
 #include "Common/zarvo_helper.h"
 
 #include <iostream>
@@ -70,6 +71,24 @@ std::chrono::milliseconds time_limit(const std::vector<std::string>& command, co
     }
     throw ChildProcessError(shown(command) + ": ended by signal " + std::to_string(run.signal) +
                             " before it finished; what it printed is no answer");
+}
+
+// How a pull that ran came to its end, for the error log.
+std::string ending_text(const ChildRun& run, const AdbLimits& limits)
+{
+    switch (run.end) {
+    case ChildRun::End::Exited:
+        return "exit status " + std::to_string(run.exit_status);
+    case ChildRun::End::Signalled:
+        return "signal " + std::to_string(run.signal);
+    case ChildRun::End::TimedOut:
+        return "ended past its time limit of " + duration_text(limits.transfer);
+    case ChildRun::End::OutputTooLarge:
+        return "ended for printing more than " + std::to_string(limits.output_cap) + " bytes";
+    case ChildRun::End::Stopped:
+        break;
+    }
+    return "ended because the tool is closing";
 }
 
 bool is_program_not_found(const std::exception_ptr& failure)
@@ -319,6 +338,7 @@ PullOutcome ADBManager::export_csv(const std::filesystem::path& save_path)
         const std::string said = child_output_for_log(pull->output);
         const std::string complained = child_output_for_log(pull->error_output);
         outcome.adb_output = said + (said.empty() || complained.empty() ? "" : "\n") + complained;
+        outcome.ending = ending_text(*pull, limits());
     }
     return outcome;
 }

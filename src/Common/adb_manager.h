@@ -44,6 +44,9 @@ struct AdbLimits {
 struct PullOutcome {
     bool succeeded = false;  // the check sequence reached the pull and adb ended by itself with exit status 0
     std::string adb_output;  // adb's own words (standard output, then standard error) when the pull ran
+    // How the pull ended, in words for the error log ("exit status 1", "signal 9",
+    // "ended because the tool is closing", ...); empty when it never ran.
+    std::string ending;
 };
 
 class ADBManager {

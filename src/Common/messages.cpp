@@ -120,6 +120,10 @@ const std::map<std::string, std::string>& message_catalogue()
              "account. Set HOME to your home folder, then start the tool again.",
              "找不到您的主文件夹：未设置HOME，用户数据库中也没有您账户的主文件夹。"
              "请将HOME设置为您的主文件夹，然后重新启动本工具。"},
+            // The export's notice when its pull failed and the earlier export was put back.
+            {"The export failed: the performance logs could not be copied from the Zarvo VR Device. The earlier "
+             "export was kept. Check the USB connection and try again.",
+             "导出失败：无法从Zarvo设备复制性能日志。已保留之前导出的文件。请检查USB连接后重试。"},
         };
         all.insert(std::begin(session_tab_messages), std::end(session_tab_messages));
         return all;

@@ -1,0 +1,216 @@
+#include "export_folder.h"
+
+#include "Common/error_log.h"
+#include "Common/errors.h"
+#include "Common/paths.h"
+#include "Common/utf8.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace zarvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kept_files = "files";
+constexpr const char* pulling_mark = "pulling";
+constexpr const char* succeeded_mark = "succeeded";
+
+// What lies below a folder, as paths relative to it, each list sorted so
+// that a folder comes before what it holds.
+struct Tree {
+    std::vector<fs::path> folders;
+    std::vector<fs::path> files;  // everything that is not a folder
+};
+
+Tree walk(const fs::path& root)
+{
+    Tree tree;
+    std::error_code code;
+    const fs::recursive_directory_iterator end;
+    for (fs::recursive_directory_iterator entry(root, code); !code && entry != end; entry.increment(code)) {
+        std::error_code ignored;
+        const bool folder = entry->is_directory(ignored);
+        const bool link = entry->is_symlink(ignored);
+        // A link to a folder is not followed, and is neither ours to keep
+        // nor to remove.
+        if (folder && !link)
+            tree.folders.push_back(entry->path().lexically_relative(root));
+        else if (!folder)
+            tree.files.push_back(entry->path().lexically_relative(root));
+    }
+    if (code)
+        throw_system_error(code, "cannot list " + path_to_utf8(root));
+    std::sort(tree.folders.begin(), tree.folders.end());
+    std::sort(tree.files.begin(), tree.files.end());
+    return tree;
+}
+
+bool is_csv(const fs::path& file)
+{
+    // Exact and case-sensitive: "kept.CSV" is not one.
+    return path_to_utf8(file.filename()).ends_with(".csv");
+}
+
+bool present(const fs::path& path)
+{
+    std::error_code code;
+    const bool exists = fs::exists(fs::symlink_status(path, code));
+    if (code && code != std::errc::no_such_file_or_directory)
+        throw_system_error(code, "cannot look at " + path_to_utf8(path));
+    return exists;
+}
+
+void move(const fs::path& from, const fs::path& to, const char* what)
+{
+    std::error_code code;
+    fs::create_directories(to.parent_path(), code);
+    if (!code)
+        fs::rename(from, to, code);
+    if (code)
+        throw_system_error(code, std::string("cannot ") + what + " " + path_to_utf8(from));
+}
+
+void remove_file(const fs::path& file)
+{
+    std::error_code code;
+    if (!fs::remove(file, code) && code)
+        throw_system_error(code, "cannot remove " + path_to_utf8(file));
+}
+
+void remove_tree(const fs::path& folder)
+{
+    std::error_code code;
+    fs::remove_all(folder, code);
+    if (code)
+        throw_system_error(code, "cannot remove " + path_to_utf8(folder));
+}
+
+// Written under another name and then renamed, so that a crash never leaves
+// a mark that says less than it should.
+void write_mark(const fs::path& mark, const std::string& content)
+{
+    fs::path part = mark;
+    part += ".part";
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        out.write(content.data(), static_cast<std::streamsize>(content.size()));
+        out.close();
+        if (!out)
+            throw OSError("cannot write " + path_to_utf8(part));
+    }
+    std::error_code code;
+    fs::rename(part, mark, code);
+    if (code)
+        throw_system_error(code, "cannot write " + path_to_utf8(mark));
+}
+
+// Folder names may hold line feeds, never a NUL: one NUL ends each name.
+std::string folder_list(const std::vector<fs::path>& folders)
+{
+    std::string text;
+    for (const auto& folder : folders)
+        text += path_to_utf8(folder) + '\0';
+    return text;
+}
+
+std::set<fs::path> read_folder_list(const fs::path& mark)
+{
+    std::ifstream in(mark, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad())
+        throw OSError("cannot read " + path_to_utf8(mark));
+    std::set<fs::path> folders;
+    for (std::size_t start = 0, end; (end = text.find('\0', start)) != std::string::npos; start = end + 1)
+        folders.insert(path_from_utf8(text.substr(start, end - start)));
+    return folders;
+}
+
+}  // namespace
+
+fs::path get_export_dir()
+{
+    return get_user_dir() / "ExportCSV";
+}
+
+KeptExport::KeptExport(fs::path export_dir)
+    : export_dir_(std::move(export_dir)),
+      aside_dir_(export_dir_.parent_path() / path_from_utf8("." + path_to_utf8(export_dir_.filename()) + "-kept"))
+{
+}
+
+void KeptExport::set_aside() const
+{
+    settle();
+    create_directory_one_level(export_dir_);
+    const Tree before = walk(export_dir_);
+    create_directory_one_level(aside_dir_);
+    create_directory_one_level(aside_dir_ / kept_files);
+    for (const auto& file : before.files)
+        if (is_csv(file))
+            move(export_dir_ / file, aside_dir_ / kept_files / file, "set aside");
+    write_mark(aside_dir_ / pulling_mark, folder_list(before.folders));
+}
+
+void KeptExport::keep_pulled() const
+{
+    write_mark(aside_dir_ / succeeded_mark, {});
+    settle();
+}
+
+void KeptExport::settle() const
+{
+    if (!present(aside_dir_))
+        return;
+    const fs::path kept = aside_dir_ / kept_files;
+    if (present(aside_dir_ / succeeded_mark)) {
+        // The kept files go first: until they are gone the mark must stay.
+        remove_tree(kept);
+        remove_tree(aside_dir_);
+        return;
+    }
+    if (present(aside_dir_ / pulling_mark)) {
+        // Every ".csv" in the export folder is the pull's; the mark goes only
+        // once they are gone, as the kept files may then come back.
+        const std::set<fs::path> folders_before = read_folder_list(aside_dir_ / pulling_mark);
+        if (present(export_dir_)) {
+            const Tree pulled = walk(export_dir_);
+            for (const auto& file : pulled.files)
+                if (is_csv(file))
+                    remove_file(export_dir_ / file);
+            // Deepest first, so that a folder is empty once what it held is gone.
+            for (auto folder = pulled.folders.rbegin(); folder != pulled.folders.rend(); ++folder) {
+                std::error_code code;
+                if (!folders_before.contains(*folder) && fs::is_empty(export_dir_ / *folder, code) && !code)
+                    remove_file(export_dir_ / *folder);
+            }
+        }
+        remove_file(aside_dir_ / pulling_mark);
+    }
+    if (present(kept)) {
+        for (const auto& file : walk(kept).files) {
+            const fs::path place = export_dir_ / file;
+            if (present(place))
+                throw OSError("cannot put " + path_to_utf8(kept / file) + " back: " + path_to_utf8(place) +
+                              " is in the way");
+            move(kept / file, place, "put back");
+        }
+    }
+    remove_tree(aside_dir_);
+}
+
+void settle_interrupted_export()
+{
+    try {
+        KeptExport(get_export_dir()).settle();
+    } catch (...) {
+        set_log_text(error_report(std::current_exception()));
+    }
+}
+
+}  // namespace zarvo

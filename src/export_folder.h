@@ -1,0 +1,57 @@
+#pragma once
+// The export folder, and the earlier export that an export keeps aside until
+// its pull has succeeded. No widgets: the steps run beside the UI thread, and
+// at start-up before the window exists.
+
+#include <filesystem>
+
+namespace zarvo {
+
+// <user data directory>/ExportCSV; the user data directory is created when
+// missing (a failure to create it is passed on).
+std::filesystem::path get_export_dir();
+
+// Keeps the earlier export's ".csv" files aside while a pull replaces them,
+// so that a failed pull, or a tool that ends or crashes meanwhile, never
+// leaves the user with less than before. The files are renamed (cheap, and
+// whole or not at all per file) into a hidden sibling of the export folder,
+// on the same file system, at their paths relative to the export folder.
+// Files whose names do not end in ".csv" are never touched.
+//
+// What the sibling holds says how far an export came, so that settle() can
+// finish it after a crash as well:
+//   files/     the kept files
+//   pulling    present once every ".csv" in the export folder is the pull's;
+//              lists the folders that were there before the pull
+//   succeeded  present once the pull has succeeded: the kept files go
+class KeptExport {
+public:
+    explicit KeptExport(std::filesystem::path export_dir);
+
+    const std::filesystem::path& export_dir() const { return export_dir_; }
+    const std::filesystem::path& aside_dir() const { return aside_dir_; }
+
+    // Settles what an earlier export left, creates the export folder (one
+    // level) when missing, moves every ".csv" below it aside and marks it
+    // ready for the pull. Throws at the first failure; what was moved stays
+    // aside until settle().
+    void set_aside() const;
+    // The pull succeeded: the kept files go.
+    void keep_pulled() const;
+    // Finishes what an export left. After a pull that succeeded the kept
+    // files go; otherwise every ".csv" that the pull wrote and every folder
+    // it made that is empty then go, and the kept files return to their
+    // places. Nothing when no export left anything. Throws at the first
+    // failure and leaves the rest for the next call, which picks it up.
+    void settle() const;
+
+private:
+    std::filesystem::path export_dir_;
+    std::filesystem::path aside_dir_;
+};
+
+// Settles what an export cut off by a crash or a signal left in the export
+// folder. A failure goes to the error log; the next export tries again.
+void settle_interrupted_export();
+
+}  // namespace zarvo

@@ -1,0 +1,438 @@
+// The export: the earlier export kept aside until a pull has succeeded, and
+// the busy box that keeps the window from input while the steps run.
+
+#include "Common/utf8.h"
+#include "export_folder.h"
+#include "support/export_folders.h"
+#include "support/window_fixture.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace zarvo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Notice;
+
+const std::string second_log = "1662357999-com.zarvo.other-performance.csv";
+const std::string export_failed =
+    "The export failed: the performance logs could not be copied from the Zarvo VR Device. The earlier export "
+    "was kept. Check the USB connection and try again.\n";
+const std::string device_not_found = "Zarvo Device not found，please connect with usb\n";
+const std::string close_csv_file = "please close csv file and try again.\n";
+
+using test::after_good_pull;
+using test::tree_of;
+using test::Tree;
+
+bool pulls_into(const test::Args& call, const fs::path& folder)
+{
+    return call.size() == 4 && call[1] == "pull" && call[3] == path_to_utf8(folder);
+}
+
+class ExportFixture : public test::WindowFixture {
+protected:
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        test::write_file(headset.performance_dir() / second_log, "fps\n90\n");
+        test::write_earlier_export(exported);
+        before = tree_of(exported);
+    }
+
+    std::vector<test::Args> pulls() const
+    {
+        std::vector<test::Args> found;
+        for (const auto& call : headset.calls())
+            if (pulls_into(call, exported))
+                found.push_back(call);
+        return found;
+    }
+
+    // The user data directory holds the export folder and the error log,
+    // and nothing that an export kept aside.
+    std::vector<std::string> user_dir_entries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(user_dir))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    const fs::path user_dir = home.path() / "ZarvoPerformanceData";
+    const fs::path exported = user_dir / "ExportCSV";
+    Tree before;
+};
+
+// The whole export, table-driven: what the folder holds afterwards, what the
+// user is told and what the error log says.
+enum class Left { Earlier, Pulled };
+
+struct ExportCase {
+    const char* name;
+    test::HeadsetState (*headset)();
+    bool held = false;  // a ".csv" that another program holds open
+    // Leaves what an export cut off during its pull leaves.
+    void (*interrupted)(const fs::path& export_dir, const fs::path& headset_folder) = nullptr;
+    Left left = Left::Earlier;
+    std::size_t pulls = 1;
+    std::vector<Notice> notices = {};
+    bool opened = true;
+    // Records the error log must hold, each the start of one record; "@export"
+    // stands for the export folder. None: the log stays empty.
+    std::vector<std::string> logged = {};
+};
+
+void PrintTo(const ExportCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class Export : public ExportFixture, public testing::WithParamInterface<ExportCase> {};
+
+std::string filled(std::string text, const fs::path& folder)
+{
+    for (auto at = text.find("@export"); at != std::string::npos; at = text.find("@export", at))
+        text.replace(at, 7, path_to_utf8(folder));
+    return text;
+}
+
+TEST_P(Export, NeverLeavesLessThanBefore)
+{
+    const ExportCase& row = GetParam();
+    headset.set_state(row.headset());
+    if (row.interrupted)
+        row.interrupted(exported, headset.performance_dir());
+    if (row.held && !test::make_unremovable(exported / "z_held"))
+        GTEST_SKIP() << "this file system cannot make a file unremovable";
+    const auto window = open_window(false);
+    get_device().device_connect_status = ZARVO_DEVICE_STATUS::Connected;
+
+    window->export_csv_files();
+    if (row.held)
+        test::undo_unremovable(exported / "z_held");
+
+    EXPECT_EQ(tree_of(exported), row.left == Left::Earlier ? before : after_good_pull(before, headset.performance_dir()));
+    EXPECT_EQ(user_dir_entries(), (std::vector<std::string>{"ExportCSV", "zarvo_performance_tools.log"}));
+    EXPECT_EQ(notices.notices(), row.notices);
+    EXPECT_EQ(opener.runs(), row.opened ? std::vector<std::vector<std::string>>{{path_to_utf8(user_dir)}}
+                                        : std::vector<std::vector<std::string>>{});
+    // The pull's vector is that of every export: same destination.
+    EXPECT_EQ(pulls(), std::vector<test::Args>(row.pulls, {headset.adb(), "pull", "/sdcard/Performance",
+                                                           path_to_utf8(exported)}));
+    const auto records = home.error_log_messages();
+    if (row.logged.empty()) {
+        EXPECT_EQ(home.error_log_text(), "");
+    }
+    for (const auto& wanted : row.logged) {
+        const std::string start = filled(wanted, exported);
+        EXPECT_TRUE(std::any_of(records.begin(), records.end(),
+                                [&](const std::string& record) { return record.starts_with(start); }))
+            << "no record starts with:\n" << start << "\nthe error log:\n" << home.error_log_text();
+    }
+}
+
+test::HeadsetState failing_halfway()
+{
+    auto state = test::ready_headset();
+    state.pull_fails_after = 1;
+    state.pull_cut_bytes = 3;
+    return state;
+}
+
+test::HeadsetState dying_by_signal()
+{
+    auto state = test::ready_headset();
+    state.die_for = "pull";
+    state.die_after = 21;
+    return state;
+}
+
+// The tool died while the pull was writing: the earlier export aside, a
+// log cut short and a folder of the pull's own in the export folder.
+void cut_during_the_pull(const fs::path& export_dir, const fs::path& headset_folder)
+{
+    KeptExport(export_dir).set_aside();
+    fs::create_directories(export_dir / "Performance" / "made by the pull");
+    test::write_file(export_dir / "Performance" / test::FakeHeadset::log_name,
+                     test::read_file(headset_folder / test::FakeHeadset::log_name).substr(0, 5));
+    test::write_file(export_dir / "Performance" / "made by the pull" / "3.csv", "cut");
+}
+
+const std::string failed_halfway_record =
+    "Export CSV: the pull of /sdcard/Performance into @export failed (adb: exit status 1); the earlier export "
+    "was kept. adb said:\nadb: error: failed to copy '/sdcard/Performance/" + second_log +
+    "' to '@export/Performance/" + second_log + "': remote Connection reset by peer";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Export,
+    testing::Values(
+        ExportCase{.name = "GoodPull", .headset = test::ready_headset, .left = Left::Pulled},
+        ExportCase{.name = "PullFailsHalfway",
+                   .headset = failing_halfway,
+                   .notices = {{"Export CSV", export_failed}},
+                   .logged = {failed_halfway_record}},
+        ExportCase{.name = "PullEndsBySignal",
+                   .headset = dying_by_signal,
+                   .notices = {{"Export CSV", export_failed}},
+                   .logged = {"Export CSV: the pull of /sdcard/Performance into @export failed (adb: signal 9); "
+                              "the earlier export was kept. adb said:\n/sdcard/Performance/:"}},
+        // The record says Connected, but the headset has gone: the check
+        // sequence never reaches the pull.
+        ExportCase{.name = "NoHeadset",
+                   .headset = test::no_headset,
+                   .pulls = 0,
+                   .notices = {{"ADB", device_not_found}, {"Export CSV", export_failed}},
+                   .logged = {"Export CSV: the pull of /sdcard/Performance into @export did not run, as the check "
+                              "of the headset before it failed; the earlier export was kept"}},
+        // Files sort before the held one, so some are aside when it fails.
+        ExportCase{.name = "HeldCsvWithFilesAlreadySetAside",
+                   .headset = test::ready_headset,
+                   .held = true,
+                   .pulls = 0,
+                   .notices = {{"File", close_csv_file}},
+                   .opened = false,
+                   .logged = {"PermissionError: cannot set aside @export/z_held/2.csv"}},
+        ExportCase{.name = "LeftoverThenGoodPull",
+                   .headset = test::ready_headset,
+                   .interrupted = cut_during_the_pull,
+                   .left = Left::Pulled},
+        ExportCase{.name = "LeftoverThenFailedPull",
+                   .headset = failing_halfway,
+                   .interrupted = cut_during_the_pull,
+                   .notices = {{"Export CSV", export_failed}},
+                   .logged = {failed_halfway_record}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What an export cut off at any point leaves, settled by the next one (or the
+// next start): the layout of the folder aside is the one its header tells.
+enum class Cut { WhileSettingAside, DuringThePull, AfterThePullSucceeded, WhilePuttingBack };
+
+struct SettleCase {
+    const char* name;
+    Cut cut;
+    Left left;
+};
+
+void PrintTo(const SettleCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class Settle : public ExportFixture, public testing::WithParamInterface<SettleCase> {};
+
+// The headset's folder copied in, as a pull that went well leaves it.
+void pull_whole(const fs::path& export_dir, const fs::path& headset_folder)
+{
+    fs::copy(headset_folder, export_dir / "Performance",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
+TEST_P(Settle, PicksUpWhereTheExportStopped)
+{
+    const SettleCase& row = GetParam();
+    const KeptExport kept(exported);
+    const fs::path aside = kept.aside_dir();
+    switch (row.cut) {
+    case Cut::WhileSettingAside:
+        // Two files went aside by hand, as the first two renames would.
+        fs::create_directories(aside / "files" / "a");
+        fs::create_directories(aside / "files" / "Performance");
+        fs::rename(exported / "a" / "1.csv", aside / "files" / "a" / "1.csv");
+        fs::rename(exported / "Performance" / "0-gone-performance.csv",
+                   aside / "files" / "Performance" / "0-gone-performance.csv");
+        break;
+    case Cut::DuringThePull:
+        cut_during_the_pull(exported, headset.performance_dir());
+        break;
+    case Cut::AfterThePullSucceeded:
+        kept.set_aside();
+        pull_whole(exported, headset.performance_dir());
+        test::write_file(aside / "succeeded", "");
+        break;
+    case Cut::WhilePuttingBack:
+        // The pull's files are gone and one kept file is back already.
+        kept.set_aside();
+        fs::remove(aside / "pulling");
+        fs::rename(aside / "files" / "a" / "1.csv", exported / "a" / "1.csv");
+        break;
+    }
+    ASSERT_TRUE(fs::exists(aside));
+
+    KeptExport(exported).settle();
+
+    EXPECT_EQ(tree_of(exported), row.left == Left::Earlier ? before : after_good_pull(before, headset.performance_dir()));
+    EXPECT_FALSE(fs::exists(aside));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, Settle,
+    testing::Values(SettleCase{.name = "WhileSettingAside", .cut = Cut::WhileSettingAside, .left = Left::Earlier},
+                    SettleCase{.name = "DuringThePull", .cut = Cut::DuringThePull, .left = Left::Earlier},
+                    SettleCase{.name = "AfterThePullSucceeded",
+                               .cut = Cut::AfterThePullSucceeded,
+                               .left = Left::Pulled},
+                    SettleCase{.name = "WhilePuttingBack", .cut = Cut::WhilePuttingBack, .left = Left::Earlier}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ExportFixture, SettleWithNothingLeftTouchesNothing)
+{
+    KeptExport(exported).settle();
+    EXPECT_EQ(tree_of(exported), before);
+    EXPECT_EQ(user_dir_entries(), (std::vector<std::string>{"ExportCSV", "zarvo_performance_tools.log"}));
+}
+
+// A file put in a kept file's place meanwhile is never overwritten: the kept
+// one stays aside, and the failure names both.
+TEST_F(ExportFixture, SettleNeverOverwritesWhatIsInTheWay)
+{
+    const KeptExport kept(exported);
+    kept.set_aside();
+    fs::remove(kept.aside_dir() / "pulling");
+    test::write_file(exported / "a" / "1.csv", "written meanwhile\n");
+
+    EXPECT_THROW(kept.settle(), OSError);
+    EXPECT_EQ(test::read_file(exported / "a" / "1.csv"), "written meanwhile\n");
+    EXPECT_EQ(test::read_file(kept.aside_dir() / "files" / "a" / "1.csv"), before.at("a/1.csv"));
+}
+
+// The first export finds no export folder: a pull that fails leaves the
+// folder it created, empty, and nothing of the pull's in it.
+TEST_F(ExportFixture, FailedFirstExportLeavesAnEmptyExportFolder)
+{
+    fs::remove_all(exported);
+    headset.set_state(failing_halfway());
+    const auto window = open_window(false);
+    get_device().device_connect_status = ZARVO_DEVICE_STATUS::Connected;
+
+    window->export_csv_files();
+
+    EXPECT_TRUE(fs::is_directory(exported));
+    EXPECT_EQ(tree_of(exported), Tree{});
+    EXPECT_EQ(notices.notices(), (std::vector<Notice>{{"Export CSV", export_failed}}));
+}
+
+#if !defined(_WIN32)
+// Without the desktop's opener the export still pulls; the failed start of
+// the opener is only written to the error log.
+TEST_F(ExportFixture, MissingOpenerIsOnlyLogged)
+{
+    headset.set_state(test::ready_headset());
+    fs::create_directory(home.path() / "bare");
+    test::set_env("PATH", path_to_utf8(home.path() / "bare"));
+    const auto window = open_window(false);
+    get_device().device_connect_status = ZARVO_DEVICE_STATUS::Connected;
+
+    window->export_csv_files();
+
+    EXPECT_EQ(tree_of(exported), after_good_pull(before, headset.performance_dir()));
+    EXPECT_EQ(notices.notices(), std::vector<Notice>{});
+    const auto records = home.error_log_messages();
+    ASSERT_EQ(records.size(), 1u) << home.error_log_text();
+    EXPECT_TRUE(records.front().starts_with("OSError: cannot run ")) << records.front();
+    EXPECT_NE(records.front().find(" to show " + path_to_utf8(user_dir) + ": "), std::string::npos)
+        << records.front();
+}
+#endif
+
+// Notices of the export are in the user's language like every other.
+TEST_F(ExportFixture, FailureNoticeInChinese)
+{
+    test::set_env("LC_ALL", "zh_CN.UTF-8");
+    start_core_services();
+    headset.set_state(failing_halfway());
+    const auto window = open_window(false);
+    get_device().device_connect_status = ZARVO_DEVICE_STATUS::Connected;
+
+    window->export_csv_files();
+    test::set_env("LC_ALL", "en_US.UTF-8");
+    start_core_services();
+
+    EXPECT_EQ(notices.notices(),
+              (std::vector<Notice>{
+                  {"Export CSV", "导出失败：无法从Zarvo设备复制性能日志。已保留之前导出的文件。请检查USB连接后重试。\n"}}));
+    EXPECT_EQ(tree_of(exported), before);
+}
+
+QProgressDialog* busy_box()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QProgressDialog*>(widget); box && box->isVisible())
+            return box;
+    return nullptr;
+}
+
+QPushButton* export_button(const ZarvoGraphWindow& window)
+{
+    for (auto* button : window.zarvo_app_graph->findChildren<QPushButton*>())
+        if (button->text() == "Export CSV")
+            return button;
+    return nullptr;
+}
+
+// While the slow pull runs the user can neither dismiss the box nor reach
+// the window; once the export has returned, the window takes input again.
+TEST_F(ExportFixture, BusyBoxCannotBeDismissedAndTheWindowStaysBlocked)
+{
+    auto state = test::ready_headset();
+    state.stall_for = "pull";
+    state.stall_ms = 2000;
+    headset.set_state(state);
+    const auto window = open_window(false);
+    get_device().device_connect_status = ZARVO_DEVICE_STATUS::Connected;
+    QPushButton* button = export_button(*window);
+    ASSERT_NE(button, nullptr);
+
+    struct Seen {
+        bool box_shown = false;
+        bool up_after_escape = false;
+        bool up_after_close = false;
+        bool up_after_clicks = false;
+        QString title;
+    } seen;
+    QTimer::singleShot(500, [&] {
+        QProgressDialog* box = busy_box();
+        seen.box_shown = box != nullptr;
+        if (!box)
+            return;
+        seen.title = box->windowTitle();
+        QTest::keyClick(box, Qt::Key_Escape);
+        seen.up_after_escape = box->isVisible();
+        // The title-bar button and the window manager ask the same way.
+        box->close();
+        seen.up_after_close = box->isVisible();
+        QTest::mouseClick(button, Qt::LeftButton);
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Space);
+        QTest::keyClick(window->root, Qt::Key_Escape);
+        seen.up_after_clicks = box->isVisible();
+    });
+
+    window->export_csv_files();
+
+    EXPECT_TRUE(seen.box_shown);
+    EXPECT_EQ(seen.title, "Export CSV");
+    EXPECT_TRUE(seen.up_after_escape);
+    EXPECT_TRUE(seen.up_after_close);
+    EXPECT_TRUE(seen.up_after_clicks);
+    EXPECT_EQ(busy_box(), nullptr);
+    // The clicks and keys reached nothing: one export, one pull.
+    EXPECT_EQ(pulls().size(), 1u);
+    EXPECT_EQ(opener.runs().size(), 1u);
+
+    headset.set_state(test::ready_headset());
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(pulls().size(), 2u);
+    EXPECT_EQ(opener.runs().size(), 2u);
+    EXPECT_EQ(tree_of(exported), after_good_pull(before, headset.performance_dir()));
+}
+
+}  // namespace
+}  // namespace zarvo
