@@ -14,7 +14,7 @@ ChartUpdater::ChartUpdater(ZarvoGraphWindow& window) : start_update_file_time(st
 
 void ChartUpdater::start()
 {
-    thread_.start([this] { update_graph(); });
+    thread_.start("zarvo-charts", [this] { update_graph(); });
 }
 
 void ChartUpdater::update_graph()

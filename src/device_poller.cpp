@@ -44,7 +44,7 @@ DevicePoller::DevicePoller(ZarvoGraphWindow& window) : start_update_csv_time(ste
 
 void DevicePoller::start()
 {
-    thread_.start([this] { update_device(); });
+    thread_.start("zarvo-poller", [this] { update_device(); });
 }
 
 void DevicePoller::update_device()

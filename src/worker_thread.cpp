@@ -1,5 +1,7 @@
 #include "worker_thread.h"
 
+#include "Common/platform.h"
+
 namespace zarvo {
 
 WorkerThread::~WorkerThread()
@@ -8,9 +10,10 @@ WorkerThread::~WorkerThread()
         thread_.join();
 }
 
-void WorkerThread::start(std::function<void()> body)
+void WorkerThread::start(const char* name, std::function<void()> body)
 {
-    thread_ = std::thread([this, body = std::move(body)] {
+    thread_ = std::thread([this, name, body = std::move(body)] {
+        name_current_thread(name);
         body();
         done_ = true;
     });

@@ -18,8 +18,9 @@ public:
     WorkerThread(const WorkerThread&) = delete;
     WorkerThread& operator=(const WorkerThread&) = delete;
 
-    // Runs `body` on a new thread; `body` checks stop_requested() between passes.
-    void start(std::function<void()> body);
+    // Runs `body` on a new thread named `name` (as the system's tools show
+    // it); `body` checks stop_requested() between passes.
+    void start(const char* name, std::function<void()> body);
     void request_stop() { stopping_ = true; }
     bool stop_requested() const { return stopping_; }
     // True when the thread has never started or its body has returned.

@@ -17,6 +17,7 @@
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <execinfo.h>
+#include <pthread.h>
 #include <pwd.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -179,6 +180,20 @@ std::filesystem::path path_from_utf8(const std::string& text)
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
+
+void name_current_thread(const char* name)
+{
+#if defined(__APPLE__)
+    pthread_setname_np(name);
+#elif !defined(_WIN32)
+    // Linux takes at most 15 bytes and refuses a longer name whole.
+    char cut[16] = {};
+    std::snprintf(cut, sizeof cut, "%s", name);
+    pthread_setname_np(pthread_self(), cut);
+#else
+    (void)name;
+#endif
+}
 
 void open_in_file_manager(const std::filesystem::path& folder)
 {

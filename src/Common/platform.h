@@ -43,6 +43,10 @@ std::vector<std::string> capture_call_stack(int skip = 0);
 std::string path_to_utf8(const std::filesystem::path& path);
 std::filesystem::path path_from_utf8(const std::string& text);
 
+// Names the calling thread as the system's tools (top -H, a debugger) show it;
+// a name longer than the platform allows is cut. Does nothing on Windows.
+void name_current_thread(const char* name);
+
 // Shows `folder` in the desktop's file manager: the shell's default action on
 // Windows (returns at once); elsewhere the opener program ("open" on macOS,
 // "xdg-open" on other systems) started with the folder as its one argument,
