@@ -10,7 +10,15 @@
 
 namespace zarvo {
 
-ChartUpdater::ChartUpdater(ZarvoGraphWindow& window) : start_update_file_time(steady_seconds()), window_(window) {}
+ChartUpdater::ChartUpdater(ZarvoGraphWindow& window)
+    : start_update_file_time(steady_seconds()),
+      window_(window),
+      reviewer_(window.incident_thresholds, [&window](std::shared_ptr<const SessionReview> review) {
+          if (window.session_tab)
+              window.session_tab->show_review(std::move(review));
+      })
+{
+}
 
 void ChartUpdater::start()
 {
@@ -36,6 +44,17 @@ void ChartUpdater::update_graph()
 
 bool ChartUpdater::chart_pass()
 {
+    std::exception_ptr failure;
+    const bool reread = draw_pass(failure);
+    // Whatever the pass did to the samples, also when its re-read failed.
+    reviewer_.follow(csv_datas, samples_generation_, samples_app_);
+    if (failure)
+        std::rethrow_exception(failure);
+    return reread;
+}
+
+bool ChartUpdater::draw_pass(std::exception_ptr& failure)
+{
     if (window_.names.get()->empty()) {
         csv_datas.clear();
         samples_app_.reset();
@@ -53,7 +72,6 @@ bool ChartUpdater::chart_pass()
     if (app.empty())
         return false;
     bool reread = false;
-    std::exception_ptr failure;
     if (const double now = steady_seconds(); now - start_update_file_time > 1.0) {
         start_update_file_time = now;
         std::optional<std::vector<ZarvoData>> read;
@@ -68,8 +86,6 @@ bool ChartUpdater::chart_pass()
     }
     if (!csv_datas.empty())
         show_samples(-1, csv_datas.back());
-    if (failure)
-        std::rethrow_exception(failure);
     return reread;
 }
 

@@ -3,9 +3,11 @@
 // selected app, re-reading its newest log at most once a second.
 
 #include "Data/zarvo_data.h"
+#include "session_review.h"
 #include "worker_thread.h"
 
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +37,8 @@ public:
     double start_update_file_time;
 
 private:
+    // The pass itself; a failed re-read is left in `failure` once the screen is settled.
+    bool draw_pass(std::exception_ptr& failure);
     // The app's newest log, read under the window's lock.
     std::vector<ZarvoData> read_samples(const std::string& app);
     // Everything that follows a re-read of `app` happens here: `read` holds
@@ -55,6 +59,8 @@ private:
     std::uint64_t samples_generation_ = 0;
     // What the screen shows now.
     std::string on_screen_;
+    // The Session tab's summary and incidents of csv_datas.
+    SessionReviewer reviewer_;
 };
 
 }  // namespace zarvo

@@ -6,6 +6,7 @@
 
 #include "Common/error_log.h"
 #include "Common/errors.h"
+#include "Graph/chart_layout.h"
 #include "value_text.h"
 
 #include <QComboBox>
@@ -14,6 +15,7 @@
 #include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QTabWidget>
 #include <qcustomplot.h>
 
 namespace zarvo {
@@ -103,6 +105,24 @@ void ZarvoGraphWindow::time_period_callback(const QString& value)
 {
     time_perid = value.toDouble();
     click_graph = false;
+}
+
+void ZarvoGraphWindow::inspect_sample(const std::string& app, std::size_t sample, std::size_t sample_count)
+{
+    if (shown_app.get() != app)
+        return;
+    const WindowJump jump = place_window_at(sample_count, sample);
+    // The exact period places the window; the slider's steps are too coarse
+    // for a long log, so it only shows the nearest one, without its handler,
+    // which would return to the live view.
+    time_perid = jump.time_period;
+    {
+        const QSignalBlocker quiet(time_period);
+        time_period->setValue(jump.slider_tenths);
+    }
+    graph_select_index = static_cast<std::int64_t>(sample);
+    click_graph = true;  // only after the index is in place, as a click does
+    tab_parent->setCurrentWidget(tab_zarvo_second_tab);
 }
 
 void ZarvoGraphWindow::combox_callback(int /*index*/)

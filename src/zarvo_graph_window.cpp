@@ -99,6 +99,8 @@ ZarvoGraphWindow::ZarvoGraphWindow(WindowOptions options)
 ZarvoGraphWindow::~ZarvoGraphWindow()
 {
     stop_workers();
+    // Its reference reader, if one is under way, ends while the page is there.
+    session_tab.reset();
     delete root;
 }
 
@@ -156,6 +158,13 @@ void ZarvoGraphWindow::init()
 
     tab_parent->addTab(tab_zarvo_first_tab, "Device");
     tab_parent->addTab(tab_zarvo_second_tab, "Performance");
+    // The review of the shown app's whole log comes third; the chart updater
+    // keeps it in step.
+    session_tab = std::make_unique<SessionTab>(tab_parent, incident_thresholds);
+    session_tab->on_inspect = [this](const std::string& app, std::size_t sample, std::size_t sample_count) {
+        inspect_sample(app, sample, sample_count);
+    };
+    tab_parent->addTab(session_tab->page, "Session");
 
     const std::filesystem::path image_file =
         is_windows() ? std::filesystem::current_path() / "zarvo_tools" / "refresh.png"

@@ -5,10 +5,12 @@
 #include "Common/adb_manager.h"
 #include "Common/shared_value.h"
 #include "Data/csv_reader.h"
+#include "Data/session_incidents.h"
 #include "Data/zarvo_data.h"
 #include "Graph/zarvo_graph.h"
 #include "chart_updater.h"
 #include "device_poller.h"
+#include "session_tab.h"
 #include "shown_app.h"
 
 #include <QFont>
@@ -17,6 +19,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -86,6 +89,12 @@ public:
     void set_combo_values(const QStringList& values);
     void set_combo_text(const QString& text);
 
+    // The Session tab's jump to an incident: the Performance tab in the
+    // inspect view with the marker on `sample`, in a chart window placed for
+    // a list of `sample_count` samples so that it shows the sample. Nothing
+    // happens when the Performance tab has turned to another app meanwhile.
+    void inspect_sample(const std::string& app, std::size_t sample, std::size_t sample_count);
+
     // Shared state, in the order the constructor sets it. The samples, the
     // poller's last selection and the two pass times belong to the workers
     // (device_poller, chart_updater).
@@ -104,6 +113,9 @@ public:
     ADBManager adb;
     // The combo box's shown text as the chart updater reads it.
     ShownApp shown_app;
+    // Set by the Session tab's spin boxes; the chart updater finds the
+    // incidents with them.
+    SharedValue<IncidentThresholds> incident_thresholds;
 
     // Widgets, in the order they are made.
     QWidget* root = nullptr;
@@ -145,6 +157,8 @@ public:
     QLabel* cpu_renderer_time_label = nullptr;
     QLabel* used_memory_label = nullptr;
     QLabel* available_memory_label = nullptr;
+    // The third tab, after Device and Performance.
+    std::unique_ptr<SessionTab> session_tab;
 
     // The two workers with their state and their threads, started by draw.
     DevicePoller device_poller{*this};

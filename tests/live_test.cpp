@@ -410,10 +410,13 @@ struct SwitchCase {
 
 class Switch : public Live, public testing::WithParamInterface<SwitchCase> {};
 
-std::string cut_log()
+// A whole row whose FPS cell is not a whole number: the read fails.
+std::string bad_log()
 {
     const std::string whole = log_of(7);
-    return whole.substr(0, whole.rfind(",41.") + 1);  // the last row ends after a comma
+    const std::size_t last_row = whole.rfind('\n', whole.size() - 2) + 1;
+    const std::size_t fps = whole.find(',', last_row) + 1;
+    return whole.substr(0, fps) + "72.0" + whole.substr(whole.find(',', fps));
 }
 
 TEST_P(Switch, NeverShowsOneAppsDataUnderAnothersName)
@@ -477,7 +480,7 @@ INSTANTIATE_TEST_SUITE_P(
                    .charts = false},
         SwitchCase{.name = "OtherAppUnreadable",
                    .app = "beta",
-                   .log = cut_log(),
+                   .log = bad_log(),
                    .listed = true,
                    .sdk = "SDK Version : ",
                    .charts = false,
@@ -495,7 +498,7 @@ INSTANTIATE_TEST_SUITE_P(
                    .charts = true},
         SwitchCase{.name = "SameAppUnreadable",
                    .app = "alpha",
-                   .log = cut_log(),
+                   .log = bad_log(),
                    .listed = true,
                    .sdk = "SDK Version : 1.2.4",
                    .charts = true,

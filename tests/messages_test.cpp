@@ -38,12 +38,13 @@ INSTANTIATE_TEST_SUITE_P(
         TranslationCase{"OtherChineseIsEnglish", "zh_TW", "adb disconnected.", "adb disconnected."}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Catalogue, HasTheThirteenEntries)
+// The seven notices' texts, the start-up failures' six and the Session tab's 56.
+TEST(Catalogue, HasTheSixtyNineEntries)
 {
     const ZarvoHelper helper("zh_CN");
     EXPECT_TRUE(helper.isChinese);
     EXPECT_FALSE(ZarvoHelper("en_US").isChinese);
-    EXPECT_EQ(helper.zh_msg.size(), 13u);
+    EXPECT_EQ(helper.zh_msg.size(), 69u);
 }
 
 // A path is filled in for the one "%1" after translation: a text that lost

@@ -2,7 +2,9 @@
 
 #include "Common/platform.h"
 
+#include <iterator>
 #include <memory>
+#include <utility>
 
 namespace zarvo {
 
@@ -16,6 +18,72 @@ std::string get_os_language()
     }
     return "en_US";
 }
+
+namespace {
+
+// The Session tab's texts. Captions of the summary rows are the English
+// captions the summary code gives; the incident kind "Invalid frames" shares
+// its key with that row.
+const std::pair<const char*, const char*> session_tab_messages[] = {
+    {"Samples", "样本数"},
+    {"Duration (s)", "时长 (s)"},
+    {"FPS average", "FPS 平均值"},
+    {"FPS minimum", "FPS 最小值"},
+    {"FPS 1% low", "FPS 1% 低值"},
+    {"Frame time median (ms)", "帧时间中位数 (ms)"},
+    {"Frame time 95th percentile (ms)", "帧时间 95 百分位 (ms)"},
+    {"Frame time 99th percentile (ms)", "帧时间 99 百分位 (ms)"},
+    {"Invalid frames", "无效帧"},
+    {"Samples with invalid frames (%)", "含无效帧的样本占比 (%)"},
+    {"CPU utilization average (%)", "CPU 利用率平均值 (%)"},
+    {"CPU utilization maximum (%)", "CPU 利用率最大值 (%)"},
+    {"GPU utilization average (%)", "GPU 利用率平均值 (%)"},
+    {"GPU utilization maximum (%)", "GPU 利用率最大值 (%)"},
+    {"CPU temperature maximum (\u2103)", "CPU 温度最大值 (\u2103)"},
+    {"GPU temperature maximum (\u2103)", "GPU 温度最大值 (\u2103)"},
+    {"Used memory maximum (MB)", "已用内存最大值 (MB)"},
+    {"Available memory minimum (MB)", "可用内存最小值 (MB)"},
+    {"Display refresh rate (Hz)", "显示刷新率 (Hz)"},
+    {"Summary", "摘要"},
+    {"This session", "本次会话"},
+    {"Reference", "参考日志"},
+    {"Change", "变化"},
+    {"worse", "变差"},
+    {"This session:", "本次会话："},
+    {"no app shown", "未显示应用"},
+    {"no samples", "无样本"},
+    {"Reference:", "参考日志："},
+    {"none", "无"},
+    {"Open reference log\u2026", "打开参考日志\u2026"},
+    {"Copy summary", "复制摘要"},
+    {"Incidents", "异常事件"},
+    {"FPS below (% of refresh rate)", "FPS 低于刷新率的百分比"},
+    {"Temperature at or above (\u2103)", "温度达到或高于 (\u2103)"},
+    {"Kind", "类型"},
+    {"Start (s)", "开始 (s)"},
+    {"Length (samples)", "长度 (样本数)"},
+    {"Worst value", "最差值"},
+    {"Low FPS", "FPS 过低"},
+    {"CPU temperature", "CPU 温度"},
+    {"GPU temperature", "GPU 温度"},
+    {"Double-click to show it on the Performance tab", "双击即可在 Performance 页中查看"},
+    {"Open reference log", "打开参考日志"},
+    {"Performance logs", "性能日志"},
+    {"All files", "所有文件"},
+    {"Reference log", "参考日志"},
+    {"The reference log cannot be read.", "无法读取参考日志。"},
+    {"The reference log cannot be opened.", "无法打开参考日志。"},
+    {"File:", "文件："},
+    {"Line:", "行："},
+    {"Column:", "列："},
+    {"Cell:", "单元格："},
+    {"The cell does not hold a value of the column's kind.", "该单元格的值不符合该列的类型。"},
+    {"A byte cannot be decoded in the workstation's text encoding:", "有字节无法按本机的文本编码解码："},
+    {"You may not read this file.", "您没有读取此文件的权限。"},
+    {"The file does not exist.", "文件不存在。"},
+};
+
+}  // namespace
 
 ZarvoHelper::ZarvoHelper(const std::string& lang)
     : isChinese(lang == "zh_CN"),
@@ -52,6 +120,7 @@ ZarvoHelper::ZarvoHelper(const std::string& lang)
            "请将HOME设置为您的主文件夹，然后重新启动本工具。"},
       }
 {
+    zh_msg.insert(std::begin(session_tab_messages), std::end(session_tab_messages));
 }
 
 std::string ZarvoHelper::help_get_util_help(const std::string& msg) const

@@ -10,6 +10,13 @@
 namespace zarvo {
 namespace fs = std::filesystem;
 
+std::vector<ZarvoData> read_log_file(const fs::path& file)
+{
+    std::vector<ZarvoData> samples;
+    LogFollower().read(file, samples);
+    return samples;
+}
+
 bool is_performance_log_name(std::string_view file_name)
 {
     return file_name.find("performance") != std::string_view::npos;

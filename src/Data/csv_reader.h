@@ -28,6 +28,12 @@ bool is_performance_log_name(std::string_view file_name);
 // name holds no "-".
 std::optional<std::string_view> app_name_of(std::string_view file_name);
 
+// The samples of the performance log `file`, oldest first: the whole file,
+// to its end also when it grows meanwhile, parsed strictly. Throws
+// LogFormatError for a bad log and the fitting ZarvoError when it cannot be
+// opened.
+std::vector<ZarvoData> read_log_file(const std::filesystem::path& file);
+
 // Not safe for concurrent use: every call is made under the window's lock.
 class CSVReader {
 public:

@@ -1,0 +1,58 @@
+#pragma once
+// The Session tab's view of the samples on the Performance tab: worked out on
+// the chart updater's thread from the samples it has just read, and handed to
+// the UI thread whole.
+
+#include "Common/shared_value.h"
+#include "Data/session_incidents.h"
+#include "Data/session_summary.h"
+#include "Data/zarvo_data.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zarvo {
+
+struct SessionReview {
+    // The app whose samples these are; nothing while no app is shown.
+    std::optional<std::string> app;
+    // The size of the sample list the summary and the incidents come from;
+    // a jump to an incident places the chart window in a list of this size.
+    std::size_t sample_count = 0;
+    SessionSummary summary = summarize_session({});
+    IncidentThresholds thresholds;
+    std::vector<Incident> incidents;
+};
+
+// Follows the chart updater's samples. Runs on the updater's thread and never
+// takes the window's lock.
+class SessionReviewer {
+public:
+    using Show = std::function<void(std::shared_ptr<const SessionReview>)>;
+
+    // `thresholds` are the ones the tab's spin boxes set; `show` runs on the
+    // UI thread with every new review.
+    SessionReviewer(const SharedValue<IncidentThresholds>& thresholds, Show show);
+
+    // After each pass: when the samples (told apart by `generation`), their
+    // app or the thresholds differ from the last review, makes a new one and
+    // hands it over. A change of thresholds alone finds the incidents again
+    // and keeps the summary.
+    void follow(const std::vector<ZarvoData>& samples, std::uint64_t generation,
+                const std::optional<std::string>& app);
+
+private:
+    const SharedValue<IncidentThresholds>& thresholds_;
+    Show show_;
+    // What the last review was made from.
+    std::optional<std::pair<std::uint64_t, std::optional<std::string>>> reviewed_;
+    std::shared_ptr<const SessionReview> last_;
+};
+
+}  // namespace zarvo

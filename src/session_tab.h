@@ -1,0 +1,116 @@
+#pragma once
+// The Session tab: the summary of the whole log of the app that the
+// Performance tab shows, the runs of samples where it went wrong, and a
+// comparison with a reference log. Everything here runs on the UI thread but
+// the reading of a reference log, which runs on a short-lived worker.
+
+#include "Common/shared_value.h"
+#include "Data/session_incidents.h"
+#include "Data/session_summary.h"
+#include "session_review.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+class QAbstractTableModel;
+class QDoubleSpinBox;
+class QFrame;
+class QLabel;
+class QModelIndex;
+class QPushButton;
+class QSpinBox;
+class QTableView;
+class QTableWidget;
+class QWidget;
+
+namespace zarvo {
+
+// A reference log that was read: where it came from and its summary.
+struct ReferenceLog {
+    std::filesystem::path file;
+    SessionSummary summary;
+};
+
+// The tab's texts in the user's language, through the message catalogue
+// without the line feed that `_` adds.
+QString session_text(const std::string& key);
+
+class SessionTab {
+public:
+    // `thresholds` is where the spin boxes put the incident thresholds for
+    // the chart updater to read.
+    SessionTab(QWidget* parent, SharedValue<IncidentThresholds>& thresholds);
+    // Waits for a reference read still under way (at most a fraction of a
+    // second); its result is dropped.
+    ~SessionTab();
+    SessionTab(const SessionTab&) = delete;
+    SessionTab& operator=(const SessionTab&) = delete;
+
+    // A new review of the Performance tab's samples, from the chart updater.
+    void show_review(std::shared_ptr<const SessionReview> review);
+    const std::shared_ptr<const SessionReview>& review() const { return review_; }
+    const std::optional<ReferenceLog>& reference() const { return reference_; }
+
+    // "Open reference log...": asks for a file and reads it on a worker; the
+    // result arrives later through the event loop.
+    void open_reference_log();
+    // Whether a reference read is under way.
+    bool reading_reference() const { return reader_.joinable(); }
+    // "Copy summary": the shown summary, or the comparison, as tab-separated text.
+    void copy_summary();
+    // The text that copy_summary puts on the clipboard.
+    std::string summary_clipboard_text() const;
+    // Activating a row of the incident list.
+    void activate_incident(int row);
+
+    // The file the user chooses, starting in `folder`; empty when cancelled.
+    // The real file dialog by default; tests put the path in its place.
+    std::function<QString(QWidget* parent, const QString& folder)> choose_reference_file;
+    // Shows the incident's worst sample on the Performance tab: the app, the
+    // sample and the size of the list it lies in.
+    std::function<void(const std::string& app, std::size_t sample, std::size_t sample_count)> on_inspect;
+
+    QFrame* page = nullptr;
+    QLabel* session_label = nullptr;
+    QLabel* reference_label = nullptr;
+    QPushButton* open_reference_button = nullptr;
+    QPushButton* copy_button = nullptr;
+    QTableWidget* summary_table = nullptr;
+    QSpinBox* fps_share_box = nullptr;
+    QDoubleSpinBox* temperature_box = nullptr;
+    QTableView* incident_view = nullptr;
+
+    // The summary table's columns.
+    static constexpr int caption_column = 0;
+    static constexpr int session_column = 1;
+    static constexpr int reference_column = 2;
+    static constexpr int change_column = 3;
+
+private:
+    void set_thresholds();
+    void show_summary();
+    void show_labels();
+    void show_incidents(const std::shared_ptr<const SessionReview>& previous);
+    // On the UI thread, once the worker has read `file`: its summary, or why
+    // it could not be read.
+    void take_reference(const std::filesystem::path& file, std::optional<SessionSummary> summary,
+                        std::exception_ptr failure);
+    // Whether this session has samples to show beside a reference.
+    bool has_session_samples() const;
+
+    SharedValue<IncidentThresholds>& thresholds_;
+    std::shared_ptr<const SessionReview> review_;
+    std::optional<ReferenceLog> reference_;
+    QAbstractTableModel* incident_model_ = nullptr;
+    std::thread reader_;
+};
+
+}  // namespace zarvo
