@@ -2,11 +2,15 @@
 // under xvfb-run, see live_window.sh), both workers polling the stand-in adb,
 // and a 10,000-sample log on the headset that grows by one row a second.
 // Reports the program's own CPU time (children excluded) as a share of one
-// core, its peak resident memory, and how late events posted to the UI
+// core, split by thread with how often each was woken (the UI thread, the two
+// workers, Qt's own threads; the benchmark's own writer and probe are left
+// out, though the UI thread's share holds running the probe's ten events a
+// second), its peak resident memory, and how late events posted to the UI
 // thread run (the window's responsiveness).
 //
 // Usage: live_window_bench [seconds]   (default 60)
 
+#include "Common/platform.h"
 #include "Common/zarvo_helper.h"
 #include "log_generator.h"
 #include "support/fake_headset.h"
@@ -19,12 +23,15 @@
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -42,13 +49,65 @@ double cpu_seconds()
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-long status_kib(const char* field)
+// Names of the benchmark's own threads: their time is not the program's.
+constexpr const char* writer_name = "bench-writer";
+constexpr const char* probe_name = "bench-probe";
+
+struct ThreadTime {
+    std::string name;
+    double seconds = 0;  // on a CPU, user and system, since the thread began
+    long wakeups = 0;    // times it went to sleep and was woken (voluntary switches)
+};
+
+// The number after `field` in a /proc status file, or -1.
+long status_number(const std::filesystem::path& file, const std::string& field)
 {
-    std::ifstream status("/proc/self/status");
+    std::ifstream status(file);
     for (std::string line; std::getline(status, line);)
         if (line.rfind(field, 0) == 0)
-            return std::stol(line.substr(std::string(field).size()));
+            return std::stol(line.substr(field.size()));
     return -1;
+}
+
+// Every thread of this process by its id, with the time the scheduler has
+// counted for it (in nanoseconds, finer than the clock ticks of utime).
+std::map<long, ThreadTime> thread_times()
+{
+    std::map<long, ThreadTime> threads;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        ThreadTime time;
+        std::ifstream comm(task.path() / "comm");
+        std::getline(comm, time.name);
+        double nanoseconds = 0;
+        if (std::ifstream(task.path() / "schedstat") >> nanoseconds) {
+            time.seconds = nanoseconds / 1e9;
+            time.wakeups = status_number(task.path() / "status", "voluntary_ctxt_switches:");
+            threads[std::stol(task.path().filename().string())] = time;
+        }
+    }
+    return threads;
+}
+
+// What each thread spent between two snapshots, summed by name (Qt's pool
+// threads share one), the main thread as "UI thread".
+std::map<std::string, ThreadTime> spent_by_name(const std::map<long, ThreadTime>& before,
+                                                const std::map<long, ThreadTime>& after, long main_id)
+{
+    std::map<std::string, ThreadTime> spent;
+    for (const auto& [id, time] : after) {
+        const auto earlier = before.find(id);
+        const ThreadTime start = earlier == before.end() ? ThreadTime{} : earlier->second;
+        ThreadTime& sum = spent[id == main_id ? std::string("UI thread") : time.name];
+        sum.seconds += time.seconds - start.seconds;
+        sum.wakeups += time.wakeups - start.wakeups;
+    }
+    return spent;
+}
+
+long status_kib(const char* field)
+{
+    return status_number("/proc/self/status", field);
 }
 
 }  // namespace
@@ -75,6 +134,7 @@ int main(int argc, char** argv)
 
     std::atomic<bool> done{false};
     std::thread writer([&] {
+        zarvo::name_current_thread(writer_name);
         while (!done) {
             std::this_thread::sleep_for(std::chrono::seconds(1));
             std::ofstream(log, std::ios::binary | std::ios::app) << zarvo::bench::realistic_row(rows++);
@@ -84,6 +144,7 @@ int main(int argc, char** argv)
     std::mutex latencies_mutex;
     std::vector<double> latencies_ms;
     std::thread probe([&] {
+        zarvo::name_current_thread(probe_name);
         while (!done) {
             const auto posted = Clock::now();
             QMetaObject::invokeMethod(&app, [posted, &latencies_mutex, &latencies_ms] {
@@ -102,12 +163,17 @@ int main(int argc, char** argv)
         const std::scoped_lock guard(latencies_mutex);
         latencies_ms.clear();
     }
+    const auto threads_before = thread_times();
     const double cpu_before = cpu_seconds();
     const auto start = Clock::now();
     QTimer::singleShot(seconds * 1000, [] { QCoreApplication::exit(0); });
     QApplication::exec();
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
     const double cpu = cpu_seconds() - cpu_before;
+    const auto spent = spent_by_name(threads_before, thread_times(), static_cast<long>(getpid()));
+    double benchmark_own = 0;
+    for (const char* own : {writer_name, probe_name})
+        benchmark_own += spent.count(own) ? spent.at(own).seconds : 0.0;
 
     done = true;
     writer.join();
@@ -120,7 +186,14 @@ int main(int argc, char** argv)
     std::sort(late.begin(), late.end());
     auto at = [&](double q) { return late.empty() ? 0.0 : late[static_cast<size_t>(q * (late.size() - 1))]; };
     std::printf("live window, %d s, log of %zu rows at the end\n", seconds, rows);
-    std::printf("  CPU (program only)   %.2f %% of one core\n", 100.0 * cpu / wall);
+    std::printf("  CPU (program only)   %.2f %% of one core\n", 100.0 * (cpu - benchmark_own) / wall);
+    for (const auto& [name, time] : spent) {
+        if (name != writer_name && name != probe_name)
+            std::printf("    %-18s %.3f %%, %.1f wakeups/s\n", name.c_str(), 100.0 * time.seconds / wall,
+                        static_cast<double>(time.wakeups) / wall);
+    }
+    std::printf("  benchmark's own threads %.3f %% (writer, probe; not counted above)\n",
+                100.0 * benchmark_own / wall);
     std::printf("  peak resident memory %.1f MB (now %.1f MB)\n", status_kib("VmHWM:") / 1024.0,
                 status_kib("VmRSS:") / 1024.0);
     std::printf("  UI event latency     median %.2f ms, p99 %.2f ms, max %.2f ms (%zu events)\n", at(0.5),

@@ -1,8 +1,9 @@
 // Follows a log through a series of changes made of arbitrary bytes
 // (appends, rewrites, truncations, edits) and checks every read into the held
 // list against a whole read of the same bytes: the same samples or the same
-// error, no samples after a failed read, and an update that tells the
-// truth. The checks trap on any difference.
+// error, no samples after a failed read (or, where the caller keeps them, the
+// samples from before it), and an update that tells the truth. The checks
+// trap on any difference.
 
 #include "Common/utf8.h"
 #include "Data/log_file.h"
@@ -83,9 +84,16 @@ const fs::path& log_file()
     return file;
 }
 
-void follow_step(zarvo::LogFollower& follower, std::vector<zarvo::ZarvoData>& held, const std::string& text)
+// A follower with the list it fills, and what a failed read leaves in it.
+struct Following {
+    zarvo::LogFollower follower;
+    std::vector<zarvo::ZarvoData> held;
+    zarvo::OnFailure on_failure;
+};
+
+void follow_step(Following& following, const std::string& text)
 {
-    std::ofstream(log_file(), std::ios::binary | std::ios::trunc) << text;
+    auto& [follower, held, on_failure] = following;
     Outcome whole;
     try {
         whole.samples = zarvo::parse_log_bytes(text, zarvo::path_to_utf8(log_file()));
@@ -94,7 +102,7 @@ void follow_step(zarvo::LogFollower& follower, std::vector<zarvo::ZarvoData>& he
     }
     const std::vector<zarvo::ZarvoData> before = held;
     try {
-        const zarvo::SamplesUpdate update = follower.read(log_file(), held);
+        const zarvo::SamplesUpdate update = follower.read(log_file(), held, on_failure);
         check(!whole.error);
         check(held.size() == whole.samples.size() && same(held, whole.samples, held.size()));
         check(update.kept <= before.size() && update.kept <= held.size() && same(held, before, update.kept));
@@ -104,7 +112,10 @@ void follow_step(zarvo::LogFollower& follower, std::vector<zarvo::ZarvoData>& he
             check(update.kept == before.size());
     } catch (const zarvo::LogFormatError& error) {
         check(whole.error && *whole.error == describe(error));
-        check(held.empty());
+        if (on_failure == zarvo::OnFailure::empty)
+            check(held.empty());
+        else
+            check(held.size() == before.size() && same(held, before, held.size()));
     }
 }
 
@@ -114,8 +125,7 @@ void follow_step(zarvo::LogFollower& follower, std::vector<zarvo::ZarvoData>& he
 // a length or position, then that many bytes of new text.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    zarvo::LogFollower follower;
-    std::vector<zarvo::ZarvoData> held;
+    Following followings[] = {{{}, {}, zarvo::OnFailure::empty}, {{}, {}, zarvo::OnFailure::keep}};
     std::string text;
     std::size_t at = 0;
     for (int steps = 0; at + 2 <= size && steps < 16; ++steps) {
@@ -145,7 +155,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         default:
             break;  // the same bytes again
         }
-        follow_step(follower, held, text);
+        std::ofstream(log_file(), std::ios::binary | std::ios::trunc) << text;
+        for (Following& following : followings)
+            follow_step(following, text);
     }
     return 0;
 }

@@ -22,7 +22,7 @@ ChartUpdater::ChartUpdater(ZarvoGraphWindow& window)
 
 void ChartUpdater::start()
 {
-    thread_.start([this] { update_graph(); });
+    thread_.start("zarvo-charts", [this] { update_graph(); });
 }
 
 void ChartUpdater::update_graph()
@@ -74,14 +74,14 @@ bool ChartUpdater::draw_pass(std::exception_ptr& failure)
     bool reread = false;
     if (const double now = steady_seconds(); now - start_update_file_time > 1.0) {
         start_update_file_time = now;
-        std::optional<std::vector<ZarvoData>> read;
+        std::optional<SamplesUpdate> read;
         try {
             read = read_samples(app);
         } catch (...) {
             // Passed on to the loop, which logs it, once the screen is settled.
             failure = std::current_exception();
         }
-        take_samples(app, std::move(read));
+        take_samples(app, read);
         reread = true;
     }
     if (!csv_datas.empty())
@@ -89,25 +89,26 @@ bool ChartUpdater::draw_pass(std::exception_ptr& failure)
     return reread;
 }
 
-std::vector<ZarvoData> ChartUpdater::read_samples(const std::string& app)
+SamplesUpdate ChartUpdater::read_samples(const std::string& app)
 {
+    // The shown app's samples stay through a failed re-read; those of
+    // another app are given up either way.
+    const OnFailure on_failure = app == samples_app_ ? OnFailure::keep : OnFailure::empty;
     const std::scoped_lock guard(window_.lock);
-    return window_.csv_reader.read_file(app);
+    return window_.csv_reader.read_file(app, csv_datas, on_failure);
 }
 
-void ChartUpdater::take_samples(const std::string& app, std::optional<std::vector<ZarvoData>> read)
+void ChartUpdater::take_samples(const std::string& app, std::optional<SamplesUpdate> read)
 {
     if (app == samples_app_) {
         // An empty re-read empties the samples and the screen keeps what it
         // shows; a failed one leaves both as they were.
-        if (read && *read != csv_datas) {
-            csv_datas = std::move(*read);
+        if (read && read->change != SamplesChange::unchanged)
             ++samples_generation_;
-        }
         return;
     }
     samples_app_ = app;
-    csv_datas = read ? std::move(*read) : std::vector<ZarvoData>{};
+    // A failed read of another app has left no samples.
     ++samples_generation_;
     if (csv_datas.empty())
         show_samples(-1, ZarvoData{});

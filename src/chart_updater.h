@@ -2,6 +2,7 @@
 // The chart updater: keeps the charts and the value labels in step with the
 // selected app, re-reading its newest log at most once a second.
 
+#include "Data/log_follower.h"
 #include "Data/zarvo_data.h"
 #include "session_review.h"
 #include "worker_thread.h"
@@ -31,7 +32,8 @@ public:
     // thread.
     bool chart_pass();
 
-    // The samples being shown, oldest first; replaced by each re-read.
+    // The samples being shown, oldest first; brought up to date by each
+    // re-read.
     std::vector<ZarvoData> csv_datas;
     // When the last re-read began, on steady_seconds().
     double start_update_file_time;
@@ -39,13 +41,16 @@ public:
 private:
     // The pass itself; a failed re-read is left in `failure` once the screen is settled.
     bool draw_pass(std::exception_ptr& failure);
-    // The app's newest log, read under the window's lock.
-    std::vector<ZarvoData> read_samples(const std::string& app);
-    // Everything that follows a re-read of `app` happens here: `read` holds
-    // its samples, or nothing when the read failed. A failed or empty re-read
-    // of the app on screen keeps the screen; another app with nothing to
-    // show gets the empty state, never the previous app's data.
-    void take_samples(const std::string& app, std::optional<std::vector<ZarvoData>> read);
+    // The app's newest log, read into csv_datas under the window's lock:
+    // only its new rows when it has grown since the last re-read of it. A
+    // failed re-read of the app on screen leaves csv_datas as it was; of
+    // another app, empty.
+    SamplesUpdate read_samples(const std::string& app);
+    // Everything that follows a re-read of `app` happens here: `read` tells
+    // what it changed in csv_datas, or nothing when the read failed. A failed
+    // or empty re-read of the app on screen keeps the screen; another app
+    // with nothing to show gets the empty state, never the previous app's data.
+    void take_samples(const std::string& app, std::optional<SamplesUpdate> read);
     // Draws the samples with the marker at `marker` (-1: none) and shows
     // `shown` in the value labels, unless exactly that is on screen already.
     void show_samples(std::int64_t marker, const ZarvoData& shown);

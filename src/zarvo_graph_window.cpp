@@ -319,6 +319,10 @@ void ZarvoGraphWindow::draw()
 
     // App info panel.
     auto* info = new QGridLayout(zarvo_app_info);
+    // The panel takes the size its labels need, as it would anyway. Held
+    // fixed, a new value that leaves that size as it was stops at the panel:
+    // it does not lay out and repaint the whole window, every second.
+    info->setSizeConstraint(QLayout::SetFixedSize);
     info->setContentsMargins(0, 0, 0, 0);
     info->setHorizontalSpacing(0);
     info->setVerticalSpacing(0);

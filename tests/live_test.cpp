@@ -9,6 +9,8 @@
 #include <QTabWidget>
 #include <qcustomplot.h>
 
+#include <algorithm>
+#include <chrono>
 #include <optional>
 #include <regex>
 
@@ -306,6 +308,32 @@ TEST_F(Live, AMisnamedLogDoesNotStopThePoller)
     EXPECT_EQ(combo_text(*window), "alpha");
 }
 
+struct PauseCase {
+    const char* name;
+    double since_pass_began;  // seconds from the last pass's start to the check
+    friend void PrintTo(const PauseCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class Pause : public testing::TestWithParam<PauseCase> {};
+
+// After the pause the next check finds the pass due, it never wakes more than
+// a moment later, and it never sleeps less than 10 ms.
+TEST_P(Pause, WakesOnceWhenTheNextPassIsDue)
+{
+    const double began = 5000.0;
+    const double now = began + GetParam().since_pass_began;
+    const double pause = std::chrono::duration<double>(pause_before_next_pass(began, now)).count();
+    EXPECT_GE(pause, 0.010);
+    EXPECT_GT(now + pause - began, 0.3);
+    EXPECT_LE(now + pause - began, std::max(0.3, now - began + 0.010) + 0.002);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rule, Pause,
+                         testing::Values(PauseCase{"JustBegan", 0.0}, PauseCase{"Midway", 0.1},
+                                         PauseCase{"DueInAMoment", 0.296}, PauseCase{"DueNow", 0.3},
+                                         PauseCase{"PassTookLonger", 0.47}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // --- the chart updater ------------------------------------------------------
 
 TEST_F(Live, NoAppsShowsTheDefaultRecord)
@@ -475,6 +503,97 @@ INSTANTIATE_TEST_SUITE_P(
                    .sdk = "SDK Version : 1.2.4",
                    .charts = true,
                    .fails = true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The shown app's log goes wrong after its samples are on screen: the screen
+// keeps them, and so does csv_datas where a read failed, so that a click into
+// the inspect view finds them; the next good read shows the log again.
+struct FailedReReadCase {
+    const char* name;
+    std::optional<std::string> log{};  // the log at the failed re-reads; nothing: gone from the store
+    bool fails;                        // whether the re-read fails (and is logged by the loop)
+    std::size_t held;                  // samples in csv_datas after it
+    friend void PrintTo(const FailedReReadCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class FailedReRead : public Live, public testing::WithParamInterface<FailedReReadCase> {};
+
+// A log of `rows` rows whose row `bad` has an FPS cell that is not a whole number.
+std::string log_with_bad_fps(int rows, int bad)
+{
+    std::string text = header;
+    for (int i = 0; i < rows; ++i) {
+        std::string line = row(i);
+        if (i == bad) {
+            const std::size_t fps = line.find(',') + 1;
+            line = line.substr(0, fps) + "72.0" + line.substr(line.find(',', fps));
+        }
+        text += line;
+    }
+    return text;
+}
+
+TEST_P(FailedReRead, KeepsTheScreenAndTheSamplesOnIt)
+{
+    const auto& c = GetParam();
+    const auto window = open_window(false);
+    ChartUpdater& updater = window->chart_updater;
+    auto reread_fails = [&] {
+        updater.start_update_file_time = steady_seconds() - 1.01;
+        try {
+            updater.chart_pass();
+            return false;
+        } catch (const std::exception&) {
+            return true;
+        }
+    };
+    store_log("alpha", log_of(5));
+    window->csv_reader.get_csv_names();
+    window->names.set(std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"alpha"}));
+    window->set_combo_text("alpha");
+    ASSERT_FALSE(reread_fails());
+    ASSERT_EQ(window->sdk_version_label->text(), "SDK Version : 1.2.4");
+
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE("re-read " + std::to_string(attempt));
+        if (c.log)
+            store_log("alpha", *c.log);
+        else
+            fs::remove(store() / "1662357787-alpha-performance.csv");
+        EXPECT_EQ(reread_fails(), c.fails);
+        ASSERT_EQ(updater.csv_datas.size(), c.held);
+        if (c.held > 0) {
+            EXPECT_EQ(updater.csv_datas.back().sdk_version, "1.2.4");
+        }
+        EXPECT_EQ(window->sdk_version_label->text(), "SDK Version : 1.2.4");
+        EXPECT_EQ(window->fps_label->text(), "64");
+        EXPECT_NE(chart_in_cell(*window->figure, 5), nullptr);
+    }
+
+    // A click on the third sample.
+    window->graph_select_index = 2;
+    window->click_graph = true;
+    updater.chart_pass();
+    EXPECT_EQ(window->graph->line == std::vector<std::int64_t>{2}, c.held > 2);
+    EXPECT_EQ(window->fps_label->text(), c.held > 2 ? "62" : "64");
+
+    window->click_graph = false;
+    store_log("alpha", log_of(7));
+    EXPECT_FALSE(reread_fails());
+    EXPECT_EQ(updater.csv_datas.size(), 7u);
+    EXPECT_EQ(window->sdk_version_label->text(), "SDK Version : 1.2.6");
+    EXPECT_TRUE(window->graph->line.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ShownApp, FailedReRead,
+    testing::Values(
+        // Only the new rows are read again: the follower goes on from the samples held.
+        FailedReReadCase{.name = "AppendedRowsWithABadCell", .log = log_with_bad_fps(7, 6), .fails = true, .held = 5},
+        // The log changed before its last row: it is read whole.
+        FailedReReadCase{.name = "ChangedPrefixWithABadCell", .log = log_with_bad_fps(7, 1), .fails = true, .held = 5},
+        // No log is no failure: an empty re-read leaves no samples, the screen as it was.
+        FailedReReadCase{.name = "LogVanished", .fails = false, .held = 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- the app combo box ----------------------------------------------------------

@@ -83,7 +83,7 @@ protected:
         const auto whole = outcome([&] { return parse_log_bytes(bytes, path_to_utf8(file)); });
         SamplesUpdate update;
         const auto followed = outcome([&] {
-            update = follower.read(file, held);
+            update = follower.read(file, held, on_failure);
             return held;
         });
         EXPECT_EQ(followed, whole);
@@ -96,8 +96,10 @@ protected:
             if (update.change == SamplesChange::appended) {
                 EXPECT_EQ(update.kept, before.size());
             }
-        } else {
+        } else if (on_failure == OnFailure::empty) {
             EXPECT_TRUE(held.empty()) << "a failed read left samples";
+        } else {
+            EXPECT_EQ(describe(held), describe(before)) << "a failed read changed the samples kept";
         }
         return update;
     }
@@ -106,6 +108,7 @@ protected:
     fs::path file = home.path() / "run-alpha-performance.csv";
     LogFollower follower;
     std::vector<ZarvoData> held;
+    OnFailure on_failure = OnFailure::empty;
 };
 
 struct FollowCase {
@@ -196,6 +199,57 @@ TEST_F(Following, ABadNewRowFailsAsAWholeReadWithNoSamples)
     EXPECT_EQ(held.size(), 12u);
 }
 
+// The chart updater keeps the samples on screen through a failed re-read.
+struct KeptCase {
+    const char* name;
+    std::string first = ten;      // the log as read before
+    std::string bad;              // the log when its read fails
+    std::string mended;           // the log after that
+    SamplesUpdate after_failure;  // what the mended log's read did
+};
+
+void PrintTo(const KeptCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class KeptThroughAFailure : public Following, public testing::WithParamInterface<KeptCase> {};
+
+TEST_P(KeptThroughAFailure, AndReadOnFromThem)
+{
+    const auto& c = GetParam();
+    ASSERT_THROW(parse_log_bytes(c.bad, "bad.csv"), LogFormatError);
+    on_failure = OnFailure::keep;
+    follow(c.first);
+    const auto first = describe(held);
+    for (int failure = 1; failure <= 2; ++failure) {
+        SCOPED_TRACE("failure " + std::to_string(failure));
+        follow(c.bad);
+        EXPECT_EQ(describe(held), first);
+    }
+    EXPECT_EQ(follow(c.mended), c.after_failure);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, KeptThroughAFailure,
+    testing::Values(
+        // Only the new rows were parsed: the follower goes on from the rows kept.
+        KeptCase{.name = "BadNewRow", .bad = ten + "17,x\n", .mended = ten + row(10),
+                 .after_failure = {SamplesChange::appended, 10}},
+        KeptCase{.name = "BadByteInTheNewRows", .bad = ten + row(10) + "\xFF\n", .mended = ten + rows(10, 12),
+                 .after_failure = {SamplesChange::appended, 10}},
+        // The last row had no line break: it is read again before the bad one.
+        KeptCase{.name = "BadRowAfterARowReadAgain", .first = ten + without_break(row(10)),
+                 .bad = ten + row(10) + "17,x\n", .mended = ten + rows(10, 12),
+                 .after_failure = {SamplesChange::appended, 11}},
+        // The log changed before its last whole row: it is read whole, aside.
+        KeptCase{.name = "BadCellInAChangedLog", .bad = header + "17,x\n" + rows(1, 10),
+                 .mended = changed_digit(ten, 3), .after_failure = {SamplesChange::replaced, 0}},
+        KeptCase{.name = "ShortenedToABadRow", .bad = header + rows(0, 4) + "1,2,3,4,5,6,7,8,9,10,11,12,1,13,14,15,"
+                                                                             "16,17,18.x,19\n",
+                 .mended = ten, .after_failure = {SamplesChange::replaced, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Following, AListOfAnotherLengthIsReadAfresh)
 {
     follow(ten);
@@ -216,7 +270,9 @@ TEST_F(Following, ForgottenItReadsWhole)
 TEST_F(Following, AgreesWithWholeReadsOverRandomChanges)
 {
     const std::string odd_bytes = ",,\n\r\"1x. \xC3\xA9\xFF";
-    for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+    for (std::uint32_t seed = 1; seed <= 24; ++seed) {
+        // Half the runs keep the samples through failed reads.
+        on_failure = seed % 2 == 0 ? OnFailure::keep : OnFailure::empty;
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 random(seed);
         const auto below = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };

@@ -170,6 +170,76 @@ INSTANTIATE_TEST_SUITE_P(
                             .pixels = 10}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Counts the layout requests that reach one widget.
+class LayoutRequests : public QObject {
+public:
+    explicit LayoutRequests(QWidget* watched) { watched->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::LayoutRequest;
+        return false;
+    }
+};
+
+// The value labels change every second; the window around them is laid out
+// again only when the panel needs another size.
+struct ReflowCase {
+    const char* name;
+    std::string sdk_version;
+    std::int64_t fps;
+    std::int64_t used_memory;
+    bool wider;  // whether the panel needs more room than before
+    friend void PrintTo(const ReflowCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class Reflow : public WindowFixture, public testing::WithParamInterface<ReflowCase> {};
+
+TEST_P(Reflow, OnlyWhenThePanelNeedsAnotherSize)
+{
+    const auto& c = GetParam();
+    const auto window = open_window(false);
+    ZarvoData shown;
+    shown.sdk_version = "1.2.0";
+    shown.fps = 12;
+    shown.used_memory = 1810;
+    window->update_item(shown);
+    QTest::qWait(100);  // the window's first layout and the values' settle
+    const int panel_width = window->zarvo_app_info->width();
+    const int chart_area_x = window->zarvo_app_graph->x();
+    const LayoutRequests requests(window->tab_parent);
+
+    shown.sdk_version = c.sdk_version;
+    shown.fps = c.fps;
+    shown.used_memory = c.used_memory;
+    window->update_item(shown);
+    QTest::qWait(100);
+
+    EXPECT_EQ(requests.count > 0, c.wider);
+    EXPECT_EQ(window->zarvo_app_info->width() > panel_width, c.wider);
+    EXPECT_EQ(window->zarvo_app_graph->x() > chart_area_x, c.wider);
+    for (QLabel* label : {window->sdk_version_label, window->fps_label, window->used_memory_label})
+        EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, Reflow,
+    testing::Values(
+        // The same characters in another order take the same room.
+        ReflowCase{.name = "NewValuesOfTheSameWidth",
+                   .sdk_version = "1.2.0",
+                   .fps = 21,
+                   .used_memory = 1081,
+                   .wider = false},
+        ReflowCase{.name = "ALongerSdkVersion",
+                   .sdk_version = "1.2.0-beta.17+build.20240311.nightly",
+                   .fps = 12,
+                   .used_memory = 1810,
+                   .wider = true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The grid adds no margin or spacing of its own: the labels' 1 pixel left and
 // right and 2 pixels above and below are all the space there is.
 TEST_F(Window, DeviceTabGridHasOnlyTheLabelsPadding)

@@ -9,12 +9,14 @@
 #include <QLocale>
 #include <QStandardPaths>
 
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #if defined(_WIN32)
 #include <windows.h>
 #else
+#include <pthread.h>
 #include <pwd.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -128,6 +130,20 @@ const char* platform_line_end()
     return "\r\n";
 #else
     return "\n";
+#endif
+}
+
+void name_current_thread(const char* name)
+{
+#if defined(__APPLE__)
+    pthread_setname_np(name);
+#elif !defined(_WIN32)
+    // Linux takes at most 15 bytes and refuses a longer name whole.
+    char cut[16] = {};
+    std::snprintf(cut, sizeof cut, "%s", name);
+    pthread_setname_np(pthread_self(), cut);
+#else
+    (void)name;
 #endif
 }
 

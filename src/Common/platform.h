@@ -33,4 +33,8 @@ std::filesystem::path executable_dir();
 // The line end of text files on this platform.
 const char* platform_line_end();
 
+// Names the calling thread as the system's tools (top -H, a debugger) show it;
+// a name longer than the platform allows is cut. Does nothing on Windows.
+void name_current_thread(const char* name);
+
 }  // namespace zarvo

@@ -116,10 +116,11 @@ std::vector<ZarvoData> CSVReader::read_file(const std::string& app_name)
     return samples;
 }
 
-SamplesUpdate CSVReader::read_file(const std::string& app_name, std::vector<ZarvoData>& samples)
+SamplesUpdate CSVReader::read_file(const std::string& app_name, std::vector<ZarvoData>& samples,
+                                   OnFailure on_failure)
 {
     if (const auto file = newest_log(app_name))
-        return follower_.read(*file, samples);
+        return follower_.read(*file, samples, on_failure);
     follower_.forget();
     if (samples.empty())
         return {SamplesChange::unchanged, 0};

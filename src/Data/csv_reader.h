@@ -57,9 +57,11 @@ public:
     // rows are parsed and appended; the result tells what changed. `samples`
     // must be as the last call left it (or empty); a list of another length
     // is read afresh, and its memory is reused. An empty result as
-    // read_file's. A failed read leaves `samples` empty (it returns no
-    // samples) and throws read_file's error.
-    SamplesUpdate read_file(const std::string& app_name, std::vector<ZarvoData>& samples);
+    // read_file's. A failed read throws read_file's error and leaves
+    // `samples` empty (it returns no samples), or as they were when the
+    // caller keeps them (LogFollower::read).
+    SamplesUpdate read_file(const std::string& app_name, std::vector<ZarvoData>& samples,
+                            OnFailure on_failure = OnFailure::empty);
 
     // The row's cell at `index` when the row has more than `index` cells, else
     // `fallback` unchanged.

@@ -4,6 +4,7 @@
 #include "Common/utf8.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <system_error>
 
@@ -37,11 +38,13 @@ std::size_t rows_about(std::string_view bytes)
 
 }  // namespace
 
-SamplesUpdate LogFollower::read(const std::filesystem::path& file, std::vector<ZarvoData>& samples)
+SamplesUpdate LogFollower::read(const std::filesystem::path& file, std::vector<ZarvoData>& samples,
+                                OnFailure on_failure)
 {
     // Whatever fails, the read returns no samples and the next one starts
-    // afresh.
+    // afresh, unless the caller keeps its samples.
     const bool follows = following_ && file == file_ && samples.size() == held_ && resume_.offset > 0;
+    const bool keep_on_failure = on_failure == OnFailure::keep && !samples.empty();
     following_ = false;
     try {
         const std::string name = path_to_utf8(file);
@@ -57,45 +60,67 @@ SamplesUpdate LogFollower::read(const std::filesystem::path& file, std::vector<Z
         // are trusted only once the fresh file is seen to start with them.
         if (follows && expected >= resume_.offset) {
             if (next_bytes_equal(in, bytes_.view().substr(0, resume_.offset), scratch_, name))
-                return read_rest(in, name, expected - resume_.offset, samples);
+                return read_rest(in, name, expected - resume_.offset, samples, on_failure);
             in.clear();
             in.seekg(0);
+        }
+        if (keep_on_failure) {
+            // The samples held stay whole until the new ones are.
+            std::vector<ZarvoData> fresh;
+            read_whole(in, name, expected, fresh);
+            samples.swap(fresh);
+            file_ = file;
+            return {SamplesChange::replaced, 0};
         }
         const SamplesUpdate update = read_whole(in, name, expected, samples);
         file_ = file;
         return update;
     } catch (...) {
-        samples.clear();
+        if (!keep_on_failure)
+            samples.clear();
         throw;
     }
 }
 
 SamplesUpdate LogFollower::read_rest(std::istream& in, const std::string& name, std::size_t expected,
-                                     std::vector<ZarvoData>& samples)
+                                     std::vector<ZarvoData>& samples, OnFailure on_failure)
 {
     const std::size_t before = samples.size();
     const std::string old_rest(bytes_.view().substr(resume_.offset));
-    bytes_.resize(resume_.offset);
-    read_to_end(in, bytes_, expected, name);
-    if (bytes_.view().substr(resume_.offset) == old_rest) {
-        following_ = true;
-        return {SamplesChange::unchanged, before};
-    }
     // The rows after the resume place are read again: the last of them may
     // have been one that was still being written.
     const std::vector<ZarvoData> old_rows(samples.begin() + static_cast<std::ptrdiff_t>(resume_.samples),
                                           samples.end());
-    make_room(samples, resume_.samples, count_breaks(bytes_.view().substr(resume_.offset)) + 1);
-    const LogPlace resume = parse_log_bytes_from(bytes_.view(), name, resume_, samples, converted_);
-    std::size_t kept = resume_.samples;
-    while (kept < samples.size() && kept < before && samples[kept] == old_rows[kept - resume_.samples])
-        ++kept;
-    resume_ = resume;
-    held_ = samples.size();
-    following_ = true;
-    if (kept == before)
-        return {samples.size() == before ? SamplesChange::unchanged : SamplesChange::appended, kept};
-    return {SamplesChange::replaced, kept};
+    try {
+        bytes_.resize(resume_.offset);
+        read_to_end(in, bytes_, expected, name);
+        if (bytes_.view().substr(resume_.offset) == old_rest) {
+            following_ = true;
+            return {SamplesChange::unchanged, before};
+        }
+        make_room(samples, resume_.samples, count_breaks(bytes_.view().substr(resume_.offset)) + 1);
+        const LogPlace resume = parse_log_bytes_from(bytes_.view(), name, resume_, samples, converted_);
+        std::size_t kept = resume_.samples;
+        while (kept < samples.size() && kept < before && samples[kept] == old_rows[kept - resume_.samples])
+            ++kept;
+        resume_ = resume;
+        held_ = samples.size();
+        following_ = true;
+        if (kept == before)
+            return {samples.size() == before ? SamplesChange::unchanged : SamplesChange::appended, kept};
+        return {SamplesChange::replaced, kept};
+    } catch (...) {
+        if (on_failure == OnFailure::keep) {
+            // Only what followed the resume place was touched: put it back,
+            // samples and bytes, and go on following from there.
+            samples.resize(resume_.samples);
+            samples.insert(samples.end(), old_rows.begin(), old_rows.end());
+            bytes_.resize(resume_.offset + old_rest.size());
+            std::memcpy(bytes_.data() + resume_.offset, old_rest.data(), old_rest.size());
+            following_ = true;
+        }
+        throw;
+    }
 }
 
 SamplesUpdate LogFollower::read_whole(std::istream& in, const std::string& name, std::size_t expected,

@@ -28,6 +28,12 @@ struct SamplesUpdate {
     bool operator==(const SamplesUpdate&) const = default;
 };
 
+// What a failed read leaves in the caller's samples.
+enum class OnFailure {
+    empty,  // no samples: the list is emptied and the next read is a whole one
+    keep,   // the samples as they were before the read
+};
+
 // Not safe for concurrent use.
 class LogFollower {
 public:
@@ -37,17 +43,20 @@ public:
     // only the rest is parsed, and only the samples from there on change.
     // `samples` must be as the last read left it (or anything else, when the
     // follower has just been made or forgotten): a list of another length is
-    // read afresh. Its memory is reused. A failed read returns no samples:
-    // `samples` is left empty, the next read is a whole one, and the error
-    // is the one a whole read throws.
-    SamplesUpdate read(const std::filesystem::path& file, std::vector<ZarvoData>& samples);
+    // read afresh. Its memory is reused. A failed read throws the error a
+    // whole read throws, and leaves `samples` as `on_failure` says. Kept,
+    // they are the ones before the read, which the next read follows on from
+    // as before; a whole read of a file the list does not follow then goes
+    // into memory of its own until it has succeeded.
+    SamplesUpdate read(const std::filesystem::path& file, std::vector<ZarvoData>& samples,
+                       OnFailure on_failure = OnFailure::empty);
 
     // The next read is a whole one; the memory it reads into is kept.
     void forget() { following_ = false; }
 
 private:
     SamplesUpdate read_rest(std::istream& in, const std::string& name, std::size_t expected,
-                            std::vector<ZarvoData>& samples);
+                            std::vector<ZarvoData>& samples, OnFailure on_failure);
     SamplesUpdate read_whole(std::istream& in, const std::string& name, std::size_t expected,
                              std::vector<ZarvoData>& samples);
 

@@ -154,6 +154,9 @@ void add_multiplier(QCustomPlot* figure, QCPAxisRect* chart, QCPAxis* axis, cons
 void setup_figure(QCustomPlot* figure)
 {
     figure->setBackground(QBrush(colour_of(face_colour)));
+    // The face fills the whole figure at every paint: what lies behind it
+    // need not be painted first.
+    figure->setAttribute(Qt::WA_OpaquePaintEvent);
     // Nothing is drawn on the overlay layer: keeping it in the one shared
     // paint buffer spares clearing and blending a second full-size buffer
     // on every repaint.
