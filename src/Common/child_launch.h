@@ -69,6 +69,10 @@ private:
     bool signals_held_ = false;
 };
 
+// Why a child may not start now: every place in the table is taken, or the
+// children are being ended. Nothing when it may start.
+std::optional<Launch> launch_refusal(const ChildSlot& slot);
+
 // In a child between fork and exec (async-signal-safe): leads a process
 // group of its own and takes the termination signals again.
 void prepare_child_side() noexcept;

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -74,10 +75,8 @@ bool has_ended(pid_t pid)
 Launch launch_child(const std::vector<std::string>& command, const ChildLimits& limits)
 {
     ChildSlot slot;
-    if (!slot.reserved())
-        return not_started("too many children at once");
-    if (children_ending())
-        return refused();
+    if (auto refusal = launch_refusal(slot))
+        return std::move(*refusal);
     const std::string file = program_file(QString::fromStdString(command.front())).toStdString();
     if (file.empty())
         return not_started("no such program on the search path");

@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <utility>
+
 namespace zarvo::child_launch {
 namespace {
 
@@ -25,10 +27,8 @@ void append(std::string& to, const QByteArray& bytes)
 Launch launch_child(const std::vector<std::string>& command, const ChildLimits& limits)
 {
     ChildSlot slot;
-    if (!slot.reserved())
-        return not_started("too many children at once");
-    if (children_ending())
-        return refused();
+    if (auto refusal = launch_refusal(slot))
+        return std::move(*refusal);
 
     QStringList arguments;
     for (auto argument = command.begin() + 1; argument != command.end(); ++argument)

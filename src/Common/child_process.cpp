@@ -188,6 +188,15 @@ Launch refused()
     return launch;
 }
 
+std::optional<Launch> launch_refusal(const ChildSlot& slot)
+{
+    if (!slot.reserved())
+        return not_started("too many children at once");
+    if (children_ending())
+        return refused();
+    return std::nullopt;
+}
+
 QString program_file(const QString& program)
 {
     if (program.contains(u'/') || program.contains(QDir::separator()))

@@ -110,12 +110,8 @@ double to_double(std::string_view text, const Decimal& number)
 
 std::optional<double> parse_real_number(std::string_view cell)
 {
-    std::string_view text = trim_white_space(cell);
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
+    std::string_view text = cell;
+    const bool negative = take_sign(text);
     if (text.empty())
         return std::nullopt;
     double value = 0.0;

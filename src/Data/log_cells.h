@@ -13,6 +13,10 @@ inline bool is_white_space(char c);
 // `text` without white space at either end.
 inline std::string_view trim_white_space(std::string_view text);
 
+// Drops white space at either end and a leading "+" or "-"; true when the
+// sign was "-".
+inline bool take_sign(std::string_view& cell);
+
 // Decimal digits with an optional "+" or "-", white space allowed around
 // them. Nothing for any other form and for values outside 64 bits.
 inline std::optional<std::int64_t> parse_whole_number(std::string_view cell);
@@ -41,14 +45,19 @@ std::string_view trim_white_space(std::string_view text)
     return text;
 }
 
+bool take_sign(std::string_view& cell)
+{
+    cell = trim_white_space(cell);
+    const bool negative = !cell.empty() && cell.front() == '-';
+    if (!cell.empty() && (cell.front() == '+' || negative))
+        cell.remove_prefix(1);
+    return negative;
+}
+
 std::optional<std::int64_t> parse_whole_number(std::string_view cell)
 {
-    std::string_view text = trim_white_space(cell);
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
+    std::string_view text = cell;
+    const bool negative = take_sign(text);
     if (text.empty())
         return std::nullopt;
     // Up to 18 digits cannot leave 64 bits; only longer runs check each step.

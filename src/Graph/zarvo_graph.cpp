@@ -24,17 +24,7 @@ void ZarvoGraph::update(const std::vector<ZarvoData>& csv_datas, const std::vect
         this->line = std::move(figure->line);
         begin_x = figure->window.begin_x;
         end_x = figure->window.end_x;
-        ChartSeries& series = figure->series;
-        fps_data = std::move(series.fps_data);
-        used_memory_data = std::move(series.used_memory_data);
-        available_memory_data = std::move(series.available_memory_data);
-        cpu_utilization_data = std::move(series.cpu_utilization_data);
-        gpu_utilization_data = std::move(series.gpu_utilization_data);
-        cpu_temperature_data = std::move(series.cpu_temperature_data);
-        gpu_temperature_date = std::move(series.gpu_temperature_date);
-        frame_times_data = std::move(series.frame_times_data);
-        system_renderer_times_data = std::move(series.system_renderer_times_data);
-        cpu_renderer_times_data = std::move(series.cpu_renderer_times_data);
+        static_cast<ChartSeries&>(*this) = std::move(figure->series);
         charts_ = std::move(figure->charts);
         failure_ = std::move(figure->failure);
 

@@ -14,7 +14,9 @@ class QCustomPlot;
 
 namespace zarvo {
 
-class ZarvoGraph {
+// The ten series of the window (`fps_data` and the others) are the panel's
+// own fields, as the last pass described them: hence the ChartSeries base.
+class ZarvoGraph : public ChartSeries {
 public:
     // Draws nothing; the window has set the figure up with setup_figure.
     explicit ZarvoGraph(QCustomPlot* canvas);
@@ -44,18 +46,6 @@ public:
     std::int64_t begin_x = 0;
     std::int64_t end_x = window_samples;
     std::vector<std::int64_t> line;
-
-    // The window's samples only; what lies outside the window is never held.
-    std::vector<double> fps_data;
-    std::vector<double> used_memory_data;
-    std::vector<double> available_memory_data;
-    std::vector<double> cpu_utilization_data;
-    std::vector<double> gpu_utilization_data;
-    std::vector<double> cpu_temperature_data;
-    std::vector<double> gpu_temperature_date;
-    std::vector<double> frame_times_data;
-    std::vector<double> system_renderer_times_data;
-    std::vector<double> cpu_renderer_times_data;
 
 private:
     void draw(Chart chart);
