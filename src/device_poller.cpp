@@ -11,11 +11,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
-#include <cstdint>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace zarvo {
 namespace {
@@ -41,14 +40,6 @@ std::optional<std::string> running_app_to_select(const std::vector<std::string>&
     return *last;
 }
 
-std::chrono::milliseconds pause_before_next_pass(double pass_began, double now)
-{
-    // Whole milliseconds past the due time, so that the check after the
-    // pause finds strictly more than 0.3 s gone.
-    const double due_in_ms = std::ceil((pass_began + 0.3 - now) * 1000.0) + 1.0;
-    return std::chrono::milliseconds(static_cast<std::int64_t>(std::max(due_in_ms, 10.0)));
-}
-
 DevicePoller::DevicePoller(ZarvoGraphWindow& window) : start_update_csv_time(steady_seconds()), window_(window) {}
 
 void DevicePoller::start()
@@ -71,7 +62,7 @@ void DevicePoller::update_device()
                 failures.report(std::current_exception());
             }
         }
-        thread_.sleep_for(pause_before_next_pass(start_update_csv_time, steady_seconds()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
 

@@ -4,7 +4,6 @@
 
 #include "worker_thread.h"
 
-#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,12 +20,6 @@ class ZarvoGraphWindow;
 // selection as the one before changes nothing, also when several names match.
 std::optional<std::string> running_app_to_select(const std::vector<std::string>& names, std::string_view running,
                                                  const std::string& current);
-
-// How long the poller sleeps after a check of the clock: until the next pass
-// is due, 0.3 s after the last one began, but never less than 10 ms, so that
-// a pass that took longer is followed by the next one only after that sleep.
-// One wake-up per pass, where checking every 10 ms would cost thirty.
-std::chrono::milliseconds pause_before_next_pass(double pass_began, double now);
 
 class DevicePoller {
 public:

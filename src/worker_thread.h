@@ -4,10 +4,7 @@
 // destroyed (in tests) asks it to stop and waits until it has ended.
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <thread>
 
 namespace zarvo {
@@ -24,18 +21,13 @@ public:
     // Runs `body` on a new thread named `name` (as the system's tools show
     // it); `body` checks stop_requested() between passes.
     void start(const char* name, std::function<void()> body);
-    void request_stop();
+    void request_stop() { stopping_ = true; }
     bool stop_requested() const { return stopping_; }
-    // On the thread: sleeps for `pause`, or less when a stop is asked for
-    // meanwhile.
-    void sleep_for(std::chrono::milliseconds pause);
     // True when the thread has never started or its body has returned.
     bool finished() const { return !started_ || done_; }
 
 private:
     std::atomic<bool> stopping_{false};
-    std::mutex stop_mutex_;
-    std::condition_variable stop_asked_;
     std::atomic<bool> done_{false};
     bool started_ = false;
     std::thread thread_;

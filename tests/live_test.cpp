@@ -9,8 +9,6 @@
 #include <QTabWidget>
 #include <qcustomplot.h>
 
-#include <algorithm>
-#include <chrono>
 #include <optional>
 #include <regex>
 
@@ -307,32 +305,6 @@ TEST_F(Live, AMisnamedLogDoesNotStopThePoller)
     window->device_poller.poll_device();
     EXPECT_EQ(combo_text(*window), "alpha");
 }
-
-struct PauseCase {
-    const char* name;
-    double since_pass_began;  // seconds from the last pass's start to the check
-    friend void PrintTo(const PauseCase& c, std::ostream* out) { *out << c.name; }
-};
-
-class Pause : public testing::TestWithParam<PauseCase> {};
-
-// After the pause the next check finds the pass due, it never wakes more than
-// a moment later, and it never sleeps less than 10 ms.
-TEST_P(Pause, WakesOnceWhenTheNextPassIsDue)
-{
-    const double began = 5000.0;
-    const double now = began + GetParam().since_pass_began;
-    const double pause = std::chrono::duration<double>(pause_before_next_pass(began, now)).count();
-    EXPECT_GE(pause, 0.010);
-    EXPECT_GT(now + pause - began, 0.3);
-    EXPECT_LE(now + pause - began, std::max(0.3, now - began + 0.010) + 0.002);
-}
-
-INSTANTIATE_TEST_SUITE_P(Rule, Pause,
-                         testing::Values(PauseCase{"JustBegan", 0.0}, PauseCase{"Midway", 0.1},
-                                         PauseCase{"DueInAMoment", 0.296}, PauseCase{"DueNow", 0.3},
-                                         PauseCase{"PassTookLonger", 0.47}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- the chart updater ------------------------------------------------------
 
