@@ -138,9 +138,21 @@ fs::path get_export_dir()
     return get_user_dir() / "ExportCSV";
 }
 
+namespace {
+
+// ".ExportCSV-kept" beside "ExportCSV": hidden, and plainly the tool's.
+fs::path aside_name(const fs::path& export_dir)
+{
+    std::string name = ".";
+    name += path_to_utf8(export_dir.filename());
+    name += "-kept";
+    return path_from_utf8(name);
+}
+
+}  // namespace
+
 KeptExport::KeptExport(fs::path export_dir)
-    : export_dir_(std::move(export_dir)),
-      aside_dir_(export_dir_.parent_path() / path_from_utf8("." + path_to_utf8(export_dir_.filename()) + "-kept"))
+    : export_dir_(std::move(export_dir)), aside_dir_(export_dir_.parent_path() / aside_name(export_dir_))
 {
 }
 
