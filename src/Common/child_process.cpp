@@ -84,15 +84,21 @@ void hold_termination_signals(bool hold)
 
 void end_on_signal(int signal_number)
 {
-    // Async-signal-safe only: atomic loads and stores, nanosleep, kill, _exit.
+    // Async-signal-safe only: atomic loads and stores, clock_gettime,
+    // nanosleep, kill, _exit.
     ending.store(true);
     // A child being started gets its id within moments; its thread holds the
-    // signal back meanwhile, so this runs elsewhere and may wait for it.
-    for (int waited_ms = 0; waited_ms < 2000; ++waited_ms) {
+    // signal back meanwhile, so this runs elsewhere and may wait for it, two
+    // seconds by the clock at most (a busy machine stretches every sleep).
+    timespec began{};
+    clock_gettime(CLOCK_MONOTONIC, &began);
+    for (;;) {
         bool starting = false;
         for (const auto& child : running_children)
             starting = starting || child.load() == reserved_place;
-        if (!starting)
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        if (!starting || now.tv_sec - began.tv_sec >= 2)
             break;
         const timespec one_ms{0, 1000000};
         nanosleep(&one_ms, nullptr);
