@@ -7,6 +7,7 @@
 #include "Common/zarvo_helper.h"
 #include "support/adb_calls.h"
 #include "support/fake_headset.h"
+#include "support/named_rows.h"
 #include "support/recorders.h"
 #include "support/temp_home.h"
 
@@ -20,6 +21,8 @@
 
 namespace zarvo {
 namespace {
+
+using test::PrintTo;  // rows print as their names
 
 namespace fs = std::filesystem;
 
@@ -50,11 +53,6 @@ struct RaceCase {
     void (*arrange)(const test::FakeHeadset&);
     test::Notice notice;
 };
-
-void PrintTo(const RaceCase& row, std::ostream* out)
-{
-    *out << row.name;
-}
 
 class NoticeRace : public testing::TestWithParam<RaceCase> {
 protected:
@@ -125,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                      h.set_state(state);
                  },
                  {"APK", "Please install Zarvo_Performance_Tool apk to Zarvo Device.\n"}}),
-    [](const auto& info) { return info.param.name; });
+    test::row_name);
 
 // Runs `poller` and `exporter` at once, each on its own thread.
 template <typename Poller, typename Exporter>

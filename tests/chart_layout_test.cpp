@@ -2,6 +2,7 @@
 
 #include "Common/errors.h"
 #include "Graph/chart_layout.h"
+#include "support/named_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 
 namespace zarvo {
 namespace {
+
+using test::PrintTo;  // rows print as their names
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
@@ -50,11 +53,6 @@ struct WindowCase {
     std::int64_t last_shown;
     std::int64_t end_x;
 };
-
-void PrintTo(const WindowCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class WorkedWindows : public testing::TestWithParam<WindowCase> {};
 
@@ -93,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                     WindowCase{"300_samples_oldest", 300, 0.0, 0, 0, 119, 121},
                     WindowCase{"210_samples_truncated_not_rounded", 210, 0.7, 62, 62, 181, 183},
                     WindowCase{"long_log_newest", 100000, 1.0, 99880, 99880, 99999, 100001}),
-    [](const testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
+    test::row_name);
 
 TEST(ChartWindow, AnEmptyLogDescribesNoCharts)
 {
@@ -312,11 +310,6 @@ struct LabelCase {
     std::string multiplier;
 };
 
-void PrintTo(const LabelCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class TickLabels : public testing::TestWithParam<LabelCase> {};
 
 TEST_P(TickLabels, ShareOnePowerOfTenAndOneNumberOfDecimals)
@@ -352,7 +345,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {0, 12345678901},
                   {"0.0000000000", "1.2345678901"},
                   "\u00D710\u00B9\u2070"}),
-    [](const testing::TestParamInfo<LabelCase>& info) { return std::string(info.param.name); });
+    test::row_name);
 
 TEST(TickLabels, XLabelsGetTheMultiplierOnceTheLastTickReaches1000)
 {

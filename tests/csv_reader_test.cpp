@@ -2,6 +2,7 @@
 #include "Common/zarvo_helper.h"
 #include "Data/csv_reader.h"
 #include "Data/log_parser.h"
+#include "support/named_rows.h"
 #include "support/samples.h"
 #include "support/temp_home.h"
 
@@ -15,6 +16,8 @@
 
 namespace zarvo {
 namespace {
+
+using test::PrintTo;  // rows print as their names
 
 namespace fs = std::filesystem;
 
@@ -47,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"NoMark", "alpha-stats.csv", false, "stats.csv"},
                     NameCase{"NonAscii", "\xE8\xBF\x90-\xE6\xB8\xB8\xE6\x88\x8F-performance.csv", true,
                              "\xE6\xB8\xB8\xE6\x88\x8F"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::row_name);
 
 class Reader : public testing::Test {
 protected:
@@ -276,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
         PickCase{"OnlyInSubdirectory", {{"sub/x-alpha-performance.csv", 4}}, {4}},
         PickCase{"NewestInSubdirectory", {{"a-alpha-performance.csv", 1}, {"sub/b-alpha-performance.csv", 5}}, {5}},
         PickCase{"OtherAppOnly", {{"x-beta-performance.csv", 1}}, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::row_name);
 
 TEST_F(Reader, ReadBeforeDiscoveryOrOfAnUnlistedAppIsEmpty)
 {

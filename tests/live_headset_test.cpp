@@ -9,6 +9,7 @@
 #include "fake_adb/live_writer.h"
 #include "support/adb_calls.h"
 #include "support/fake_headset.h"
+#include "support/named_rows.h"
 #include "support/recorders.h"
 #include "support/temp_home.h"
 
@@ -23,6 +24,8 @@
 
 namespace zarvo {
 namespace {
+
+using test::PrintTo;  // rows print as their names
 
 namespace fs = std::filesystem;
 
@@ -172,11 +175,6 @@ struct TurnCase {
     std::int64_t turns;   // whole turns from that turn
 };
 
-void PrintTo(const TurnCase& row, std::ostream* out)
-{
-    *out << row.name;
-}
-
 class AppTurns : public testing::TestWithParam<TurnCase> {};
 
 // Apps run in their order, each for 30 s, and the activity listing's "Run"
@@ -206,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AppTurns,
                                          TurnCase{"NextTurn", 2, 30, 1}, TurnCase{"BackToTheFirst", 2, 60, 2},
                                          TurnCase{"SecondBefore", 2, -1, 1}, TurnCase{"ThreeAppsThirdTurn", 3, 75, 2},
                                          TurnCase{"ThreeAppsRoundAgain", 3, 90, 3}),
-                         [](const auto& info) { return info.param.name; });
+                         test::row_name);
 
 // The demo's fresh headset, driven by the tool's own adb manager: the first
 // check sequence installs the companion app, switches recording on and starts

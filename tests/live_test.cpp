@@ -1,6 +1,7 @@
 #include "support/window_fixture.h"
 
 #include "Graph/chart_canvas.h"
+#include "support/named_rows.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -16,6 +17,8 @@
 
 namespace zarvo {
 namespace {
+
+using test::PrintTo;  // rows print as their names
 
 namespace fs = std::filesystem;
 using test::WindowFixture;
@@ -101,7 +104,6 @@ struct SelectionCase {
     std::vector<std::pair<std::string, int>> logs;
     std::string activities;
     std::string selected;  // the combo box text after a pass; "*" for the last app listed
-    friend void PrintTo(const SelectionCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class Selection : public Live, public testing::WithParamInterface<SelectionCase> {};
@@ -131,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
         SelectionCase{"EmptyNamedAppAlwaysRuns", {{"", 2}, {"alpha", 2}}, "alpha/.A Run", "*"},
         SelectionCase{"NothingRuns", {{"alpha", 2}}, "com.other/.Main Run", ""},
         SelectionCase{"NoLogs", {}, "alpha/.A Run", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::row_name);
 
 struct PickCase {
     const char* name;
@@ -139,7 +141,6 @@ struct PickCase {
     std::string running;
     std::string current{};                // the poller's last selection
     std::optional<std::string> chosen{};  // nothing: the pass changes nothing
-    friend void PrintTo(const PickCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class Pick : public testing::TestWithParam<PickCase> {};
@@ -194,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
         PickCase{.name = "EmptyNameAloneSettled", .names = {"", "beta"}, .running = "com.other/.Main Run"},
         PickCase{.name = "NothingRuns", .names = {"alpha"}, .running = "com.other/.Main Run", .current = "alpha"},
         PickCase{.name = "NoHeadset", .names = {"alpha"}, .running = ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::row_name);
 
 // Two passes of the real poller against the headset; between them the user
 // clicks a chart (the inspect view) and may pick an app.
@@ -206,7 +207,6 @@ struct HoldCase {
     std::optional<std::string> user_pick{};
     std::string shown;  // the combo box text after the second pass; "*" for the last app listed
     bool inspect_holds;
-    friend void PrintTo(const HoldCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class Hold : public Live, public testing::WithParamInterface<HoldCase> {};
@@ -272,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
                  .shown = "alpha",
                  .inspect_holds = false},
         HoldCase{.name = "NoLogs", .logs = {}, .running = "alpha/.A Run", .shown = "", .inspect_holds = false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::row_name);
 
 TEST_F(Live, DeviceTabFollowsTheHeadsetOnlyWhileShown)
 {
@@ -311,7 +311,6 @@ TEST_F(Live, AMisnamedLogDoesNotStopThePoller)
 struct PauseCase {
     const char* name;
     double since_pass_began;  // seconds from the last pass's start to the check
-    friend void PrintTo(const PauseCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class Pause : public testing::TestWithParam<PauseCase> {};
@@ -332,7 +331,7 @@ INSTANTIATE_TEST_SUITE_P(Rule, Pause,
                          testing::Values(PauseCase{"JustBegan", 0.0}, PauseCase{"Midway", 0.1},
                                          PauseCase{"DueInAMoment", 0.296}, PauseCase{"DueNow", 0.3},
                                          PauseCase{"PassTookLonger", 0.47}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::row_name);
 
 // --- the chart updater ------------------------------------------------------
 
@@ -405,7 +404,6 @@ struct SwitchCase {
     std::string sdk;                   // the SDK label after the second re-read
     bool charts;                       // whether the charts are drawn
     bool fails = false;                // whether the re-read fails (and is logged by the loop)
-    friend void PrintTo(const SwitchCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class Switch : public Live, public testing::WithParamInterface<SwitchCase> {};
@@ -503,7 +501,7 @@ INSTANTIATE_TEST_SUITE_P(
                    .sdk = "SDK Version : 1.2.4",
                    .charts = true,
                    .fails = true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::row_name);
 
 // The shown app's log goes wrong after its samples are on screen: the screen
 // keeps them, and so does csv_datas where a read failed, so that a click into
@@ -513,7 +511,6 @@ struct FailedReReadCase {
     std::optional<std::string> log{};  // the log at the failed re-reads; nothing: gone from the store
     bool fails;                        // whether the re-read fails (and is logged by the loop)
     std::size_t held;                  // samples in csv_datas after it
-    friend void PrintTo(const FailedReReadCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class FailedReRead : public Live, public testing::WithParamInterface<FailedReReadCase> {};
@@ -594,7 +591,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailedReReadCase{.name = "ChangedPrefixWithABadCell", .log = log_with_bad_fps(7, 1), .fails = true, .held = 5},
         // No log is no failure: an empty re-read leaves no samples, the screen as it was.
         FailedReReadCase{.name = "LogVanished", .fails = false, .held = 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::row_name);
 
 // --- the app combo box ----------------------------------------------------------
 
@@ -603,7 +600,6 @@ struct ListUpdateCase {
     QStringList before;
     QStringList after;
     QString shown;
-    friend void PrintTo(const ListUpdateCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ListUpdate : public Live, public testing::WithParamInterface<ListUpdateCase> {};
@@ -643,7 +639,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    .before = {"beta"},
                                    .after = {"", "beta"},
                                    .shown = "beta"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::row_name);
 
 struct EntryCase {
     const char* name;
@@ -651,7 +647,6 @@ struct EntryCase {
     QString shown;
     int current;       // the current entry after the text is set
     QString next;      // the text after the user presses the down arrow
-    friend void PrintTo(const EntryCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class Entry : public Live, public testing::WithParamInterface<EntryCase> {};
@@ -679,7 +674,7 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{.name = "Last", .list = {"alpha", "beta", "gamma"}, .shown = "gamma", .current = 2, .next = "gamma"},
         EntryCase{.name = "NotListed", .list = {"alpha", "beta"}, .shown = "delta", .current = -1, .next = "alpha"},
         EntryCase{.name = "EmptyNamedApp", .list = {"", "beta"}, .shown = "", .current = 0, .next = "beta"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::row_name);
 
 // The list changes under the shown app: its entry stays the current one.
 TEST_F(Live, EntryFollowsTheShownTextThroughAListUpdate)
@@ -702,7 +697,6 @@ struct ClickCase {
     double x;  // data coordinate of the press in the frame-rate chart
     Qt::MouseButton button;
     std::int64_t selected;  // -1: the press is ignored
-    friend void PrintTo(const ClickCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class Click : public Live, public testing::WithParamInterface<ClickCase> {};
@@ -740,7 +734,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ClickCase{"PastEndX", 300, 0.5, 211.5, Qt::LeftButton, -1},
                     ClickCase{"RightButton", 50, 1.0, 37.9, Qt::RightButton, -1},
                     ClickCase{"MiddleButton", 50, 1.0, 37.9, Qt::MiddleButton, -1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::row_name);
 
 TEST_F(Live, PressesOutsideTheChartsOrOnAnEmptyFigureAreIgnored)
 {

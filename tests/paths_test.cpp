@@ -1,4 +1,5 @@
 #include "Common/zarvo_helper.h"
+#include "support/named_rows.h"
 #include "support/recorders.h"
 #include "support/temp_home.h"
 
@@ -15,6 +16,8 @@
 
 namespace zarvo {
 namespace {
+
+using test::PrintTo;  // rows print as their names
 
 namespace fs = std::filesystem;
 
@@ -107,11 +110,6 @@ struct NoHomeVariableCase {
     std::optional<std::string> home;
 };
 
-void PrintTo(const NoHomeVariableCase& row, std::ostream* out)
-{
-    *out << row.name;
-}
-
 class NoHomeVariable : public testing::TestWithParam<NoHomeVariableCase> {};
 
 // Without HOME the locations hang off the account's home, never off the root
@@ -131,7 +129,7 @@ TEST_P(NoHomeVariable, LocationsComeFromTheUserDatabase)
 INSTANTIATE_TEST_SUITE_P(Environments, NoHomeVariable,
                          testing::Values(NoHomeVariableCase{.name = "Unset", .home = std::nullopt},
                                          NoHomeVariableCase{.name = "Empty", .home = ""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::row_name);
 #endif
 
 }  // namespace

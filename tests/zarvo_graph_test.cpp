@@ -2,6 +2,7 @@
 
 #include "Common/zarvo_helper.h"
 #include "Graph/zarvo_graph.h"
+#include "support/named_rows.h"
 #include "support/temp_home.h"
 
 #include <QImage>
@@ -18,6 +19,8 @@
 
 namespace zarvo {
 namespace {
+
+using test::PrintTo;  // rows print as their names
 
 constexpr int figure_width = 1300;
 constexpr int figure_height = 1100;
@@ -250,11 +253,6 @@ struct FailingPass {
     QString fps_first_x;  // what the charts before the failure show afterwards
 };
 
-void PrintTo(const FailingPass& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class ChartPanelFailure : public ChartPanel, public testing::WithParamInterface<FailingPass> {
 protected:
     test::TempHome home;
@@ -284,9 +282,7 @@ TEST_P(ChartPanelFailure, IsLoggedAndEndsThePass)
 INSTANTIATE_TEST_SUITE_P(Table, ChartPanelFailure,
                          testing::Values(FailingPass{"infinite_temperature", 300, 250, 1.0, "too large", "180"},
                                          FailingPass{"time_period_past_one", 300, 999, 1.5, "outside 0 to 1", "0"}),
-                         [](const testing::TestParamInfo<FailingPass>& info) {
-                             return std::string(info.param.name);
-                         });
+                         test::row_name);
 
 struct PressCase {
     const char* name;
@@ -296,11 +292,6 @@ struct PressCase {
     Qt::MouseButton button;
     bool inside;
 };
-
-void PrintTo(const PressCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class ChartPressAt : public ChartPanel, public testing::WithParamInterface<PressCase> {};
 
@@ -342,7 +333,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PressCase{"gap_between_columns", 2, -0.05, 0.5, Qt::LeftButton, false},
                     PressCase{"tick_labels_under_third_chart", 3, 0.5, 1.04, Qt::LeftButton, false},
                     PressCase{"figure_top_edge", 1, 0.5, -0.05, Qt::LeftButton, false}),
-    [](const testing::TestParamInfo<PressCase>& info) { return std::string(info.param.name); });
+    test::row_name);
 
 TEST_F(ChartPanel, APressOnAnEmptyFigureHasNoCoordinate)
 {
