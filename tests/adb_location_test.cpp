@@ -52,12 +52,15 @@ TEST_P(DeliveredToolsLocation, FollowsThePlatformRules)
 INSTANTIATE_TEST_SUITE_P(
     Cases, DeliveredToolsLocation,
     testing::Values(
-        LocationCase{"WindowsWithDeliveredAdb", true, true, "@cwd/zarvo_tools/adb.exe",
-                     "@cwd/zarvo_tools/Zarvo_Performance_Tool_v1.2.0.apk"},
-        LocationCase{"WindowsFallsBackToTheSearchPath", true, false, "adb",
-                     "@cwd/zarvo_tools/Zarvo_Performance_Tool_v1.2.0.apk"},
-        LocationCase{"ElsewhereBesideTheExecutable", false, true, "@exe/adb",
-                     "@exe/Zarvo_Performance_Tool_v1.2.0.apk"}),
+        LocationCase{.name = "WindowsWithDeliveredAdb",
+                     .windows = true, .adb_exe_delivered = true, .adb = "@cwd/zarvo_tools/adb.exe",
+                     .apk = "@cwd/zarvo_tools/Zarvo_Performance_Tool_v1.2.0.apk"},
+        LocationCase{.name = "WindowsFallsBackToTheSearchPath",
+                     .windows = true, .adb_exe_delivered = false, .adb = "adb",
+                     .apk = "@cwd/zarvo_tools/Zarvo_Performance_Tool_v1.2.0.apk"},
+        LocationCase{.name = "ElsewhereBesideTheExecutable",
+                     .windows = false, .adb_exe_delivered = true, .adb = "@exe/adb",
+                     .apk = "@exe/Zarvo_Performance_Tool_v1.2.0.apk"}),
     test::row_name);
 
 // However the program is started (its own path, a link elsewhere, a bare

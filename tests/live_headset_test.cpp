@@ -199,12 +199,16 @@ TEST_P(AppTurns, FollowTheClock)
         EXPECT_EQ(run_lines.find(simulation.apps[i]) != std::string::npos, i == expected) << simulation.apps[i];
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, AppTurns,
-                         testing::Values(TurnCase{"FirstSecond", 2, 0, 0}, TurnCase{"LastSecondOfTurn", 2, 29, 0},
-                                         TurnCase{"NextTurn", 2, 30, 1}, TurnCase{"BackToTheFirst", 2, 60, 2},
-                                         TurnCase{"SecondBefore", 2, -1, 1}, TurnCase{"ThreeAppsThirdTurn", 3, 75, 2},
-                                         TurnCase{"ThreeAppsRoundAgain", 3, 90, 3}),
-                         test::row_name);
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AppTurns,
+    testing::Values(TurnCase{.name = "FirstSecond", .app_count = 2, .offset = 0, .turns = 0},
+                    TurnCase{.name = "LastSecondOfTurn", .app_count = 2, .offset = 29, .turns = 0},
+                    TurnCase{.name = "NextTurn", .app_count = 2, .offset = 30, .turns = 1},
+                    TurnCase{.name = "BackToTheFirst", .app_count = 2, .offset = 60, .turns = 2},
+                    TurnCase{.name = "SecondBefore", .app_count = 2, .offset = -1, .turns = 1},
+                    TurnCase{.name = "ThreeAppsThirdTurn", .app_count = 3, .offset = 75, .turns = 2},
+                    TurnCase{.name = "ThreeAppsRoundAgain", .app_count = 3, .offset = 90, .turns = 3}),
+    test::row_name);
 
 // The demo's fresh headset, driven by the tool's own adb manager: the first
 // check sequence installs the companion app, switches recording on and starts

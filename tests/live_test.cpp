@@ -727,13 +727,20 @@ TEST_P(Click, SelectsTheIntegerPartInsideTheWindow)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Click,
-    testing::Values(ClickCase{"InsideTheWindow", 50, 1.0, 37.9, Qt::LeftButton, 37},
-                    ClickCase{"PastTheLastSample", 50, 1.0, 100.0, Qt::LeftButton, 100},
-                    ClickCase{"BeforeTheFirstSample", 50, 1.0, -1.0, Qt::LeftButton, -1},
-                    ClickCase{"PastTheWindowUpToEndX", 300, 0.5, 210.5, Qt::LeftButton, 210},
-                    ClickCase{"PastEndX", 300, 0.5, 211.5, Qt::LeftButton, -1},
-                    ClickCase{"RightButton", 50, 1.0, 37.9, Qt::RightButton, -1},
-                    ClickCase{"MiddleButton", 50, 1.0, 37.9, Qt::MiddleButton, -1}),
+    testing::Values(ClickCase{.name = "InsideTheWindow",
+                              .samples = 50, .period = 1.0, .x = 37.9, .button = Qt::LeftButton, .selected = 37},
+                    ClickCase{.name = "PastTheLastSample",
+                              .samples = 50, .period = 1.0, .x = 100.0, .button = Qt::LeftButton, .selected = 100},
+                    ClickCase{.name = "BeforeTheFirstSample",
+                              .samples = 50, .period = 1.0, .x = -1.0, .button = Qt::LeftButton, .selected = -1},
+                    ClickCase{.name = "PastTheWindowUpToEndX",
+                              .samples = 300, .period = 0.5, .x = 210.5, .button = Qt::LeftButton, .selected = 210},
+                    ClickCase{.name = "PastEndX",
+                              .samples = 300, .period = 0.5, .x = 211.5, .button = Qt::LeftButton, .selected = -1},
+                    ClickCase{.name = "RightButton",
+                              .samples = 50, .period = 1.0, .x = 37.9, .button = Qt::RightButton, .selected = -1},
+                    ClickCase{.name = "MiddleButton",
+                              .samples = 50, .period = 1.0, .x = 37.9, .button = Qt::MiddleButton, .selected = -1}),
     test::row_name);
 
 TEST_F(Live, PressesOutsideTheChartsOrOnAnEmptyFigureAreIgnored)
