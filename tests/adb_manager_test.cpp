@@ -5,6 +5,7 @@
 #include "Common/utf8.h"
 #include "Common/zarvo_helper.h"
 #include "support/adb_calls.h"
+#include "support/core_services.h"
 #include "support/fake_headset.h"
 #include "support/named_rows.h"
 #include "support/recorders.h"
@@ -99,12 +100,10 @@ HeadsetState invalid_utf8_for(const std::string& key, HeadsetState state = test:
     return state;
 }
 
-class AdbManagerTest : public testing::Test {
+class AdbManagerTest : public test::CoreServicesTest {
 protected:
     AdbManagerTest()
     {
-        test::set_env("LC_ALL", "en_US.UTF-8");
-        start_core_services();
         get_device().device_connect_status = Status::Disconnected;
         get_device().reset();
     }
@@ -118,7 +117,6 @@ protected:
 
     fs::path pulled_log() const { return get_log_store_dir() / test::FakeHeadset::log_name; }
 
-    test::TempHome home;
     test::NoticeRecorder notices;
     test::FakeHeadset headset;
     ADBManager manager{headset.adb(), headset.apk_path()};

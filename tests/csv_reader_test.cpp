@@ -2,6 +2,7 @@
 #include "Common/zarvo_helper.h"
 #include "Data/csv_reader.h"
 #include "Data/log_parser.h"
+#include "support/core_services.h"
 #include "support/named_rows.h"
 #include "support/samples.h"
 #include "support/temp_home.h"
@@ -52,14 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
                              "\xE6\xB8\xB8\xE6\x88\x8F"}),
     test::row_name);
 
-class Reader : public testing::Test {
+class Reader : public test::CoreServicesTest {
 protected:
-    void SetUp() override
-    {
-        test::set_env("LC_ALL", "en_US.UTF-8");
-        start_core_services();
-    }
-
     // A log whose only sample has the given time stamp.
     void write_log(const fs::path& file, int time_stamp)
     {
@@ -84,7 +79,6 @@ protected:
         return entries;
     }
 
-    test::TempHome home;
     fs::path store = home.path() / ".tempcsv" / "Performance";
     CSVReader reader{home.path() / ".tempcsv"};
 };

@@ -338,15 +338,13 @@ TEST_F(ExportFixture, MissingOpenerIsOnlyLogged)
 // Notices of the export are in the user's language like every other.
 TEST_F(ExportFixture, FailureNoticeInChinese)
 {
-    test::set_env("LC_ALL", "zh_CN.UTF-8");
-    start_core_services();
+    restart_core_services("zh_CN.UTF-8");
     headset.set_state(failing_halfway());
     const auto window = open_window(false);
     get_device().device_connect_status = ZARVO_DEVICE_STATUS::Connected;
 
     window->export_csv_files();
-    test::set_env("LC_ALL", "en_US.UTF-8");
-    start_core_services();
+    restart_core_services("en_US.UTF-8");
 
     EXPECT_EQ(notices.notices(),
               (std::vector<Notice>{

@@ -8,6 +8,7 @@
 #include "Data/csv_reader.h"
 #include "fake_adb/live_writer.h"
 #include "support/adb_calls.h"
+#include "support/core_services.h"
 #include "support/fake_headset.h"
 #include "support/named_rows.h"
 #include "support/recorders.h"
@@ -213,11 +214,10 @@ INSTANTIATE_TEST_SUITE_P(
 // The demo's fresh headset, driven by the tool's own adb manager: the first
 // check sequence installs the companion app, switches recording on and starts
 // the service; logs follow from then on, one row a second.
-TEST(FreshHeadset, IsMadeReadyByTheToolAndThenRecords)
+using FreshHeadset = test::CoreServicesTest;
+
+TEST_F(FreshHeadset, IsMadeReadyByTheToolAndThenRecords)
 {
-    const test::TempHome home;
-    test::set_env("LC_ALL", "en_US.UTF-8");
-    start_core_services();
     const test::NoticeRecorder notices;
     test::FakeHeadset headset;
     fs::remove_all(headset.performance_dir());

@@ -1,4 +1,5 @@
 #include "Common/zarvo_helper.h"
+#include "support/core_services.h"
 #include "support/named_rows.h"
 #include "support/recorders.h"
 #include "support/temp_home.h"
@@ -21,15 +22,9 @@ using test::PrintTo;  // rows print as their names
 
 namespace fs = std::filesystem;
 
-class Paths : public testing::Test {
+class Paths : public test::CoreServicesTest {
 protected:
-    void SetUp() override
-    {
-        test::set_env("LC_ALL", "en_US.UTF-8");
-        start_core_services();
-    }
     fs::path store() const { return home.path() / ".tempcsv" / "Performance"; }
-    test::TempHome home;
     test::NoticeRecorder notices;
 };
 

@@ -2,6 +2,7 @@
 
 #include "Common/zarvo_helper.h"
 #include "Graph/zarvo_graph.h"
+#include "support/core_services.h"
 #include "support/named_rows.h"
 #include "support/temp_home.h"
 
@@ -253,14 +254,10 @@ struct FailingPass {
     QString fps_first_x;  // what the charts before the failure show afterwards
 };
 
-class ChartPanelFailure : public ChartPanel, public testing::WithParamInterface<FailingPass> {
-protected:
-    test::TempHome home;
-};
+class ChartPanelFailure : public test::WithCoreServices<ChartPanel>, public testing::WithParamInterface<FailingPass> {};
 
 TEST_P(ChartPanelFailure, IsLoggedAndEndsThePass)
 {
-    start_core_services();
     const FailingPass& c = GetParam();
     graph.update(samples(50), {}, 1.0);
 
