@@ -45,15 +45,6 @@ INSTANTIATE_TEST_SUITE_P(
         TranslationCase{"OtherChineseIsEnglish", "zh_TW", "adb disconnected.", "adb disconnected."}),
     test::row_name);
 
-// The eight notices' texts, the start-up failures' six and the Session tab's 56.
-TEST(Catalogue, HasTheSeventyEntries)
-{
-    const ZarvoHelper helper("zh_CN");
-    EXPECT_TRUE(helper.isChinese);
-    EXPECT_FALSE(ZarvoHelper("en_US").isChinese);
-    EXPECT_EQ(helper.zh_msg.size(), 70u);
-}
-
 // A path is filled in for the one "%1" after translation: a text that lost
 // or doubled it in either language would show no path or a stray "%1".
 TEST(Catalogue, PathMarkerIsKeptByTheChineseText)
@@ -64,13 +55,21 @@ TEST(Catalogue, PathMarkerIsKeptByTheChineseText)
             ++count;
         return count;
     };
+    const ZarvoHelper helper("zh_CN");
+    EXPECT_TRUE(helper.isChinese);
+    EXPECT_FALSE(ZarvoHelper("en_US").isChinese);
     std::size_t with_path = 0;
-    for (const auto& [english, chinese] : ZarvoHelper("zh_CN").zh_msg) {
+    std::size_t walked = 0;
+    for (const auto& [english, chinese] : helper.zh_msg) {
         EXPECT_LE(markers(english), 1u) << english;
         EXPECT_EQ(markers(chinese), markers(english)) << english;
         with_path += markers(english);
+        ++walked;
     }
     EXPECT_EQ(with_path, 4u);
+    // Every entry was looked at: the eight notices' texts, the start-up
+    // failures' six and the Session tab's 56.
+    EXPECT_EQ(walked, 70u);
 }
 
 struct LocaleCase {
