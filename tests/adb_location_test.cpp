@@ -3,6 +3,7 @@
 #include "Common/adb_manager.h"
 #include "Common/platform.h"
 #include "Common/utf8.h"
+#include "support/named_rows.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 
 namespace zarvo {
 namespace {
+
+using test::PrintTo;  // rows print as their names
 
 namespace fs = std::filesystem;
 
@@ -21,11 +24,6 @@ struct LocationCase {
     std::string adb;  // "@cwd" and "@exe" stand for the two directories
     std::string apk;
 };
-
-void PrintTo(const LocationCase& row, std::ostream* out)
-{
-    *out << row.name;
-}
 
 class DeliveredToolsLocation : public testing::TestWithParam<LocationCase> {};
 
@@ -54,13 +52,16 @@ TEST_P(DeliveredToolsLocation, FollowsThePlatformRules)
 INSTANTIATE_TEST_SUITE_P(
     Cases, DeliveredToolsLocation,
     testing::Values(
-        LocationCase{"WindowsWithDeliveredAdb", true, true, "@cwd/zarvo_tools/adb.exe",
-                     "@cwd/zarvo_tools/Zarvo_Performance_Tool_v1.2.0.apk"},
-        LocationCase{"WindowsFallsBackToTheSearchPath", true, false, "adb",
-                     "@cwd/zarvo_tools/Zarvo_Performance_Tool_v1.2.0.apk"},
-        LocationCase{"ElsewhereBesideTheExecutable", false, true, "@exe/adb",
-                     "@exe/Zarvo_Performance_Tool_v1.2.0.apk"}),
-    [](const auto& info) { return info.param.name; });
+        LocationCase{.name = "WindowsWithDeliveredAdb",
+                     .windows = true, .adb_exe_delivered = true, .adb = "@cwd/zarvo_tools/adb.exe",
+                     .apk = "@cwd/zarvo_tools/Zarvo_Performance_Tool_v1.2.0.apk"},
+        LocationCase{.name = "WindowsFallsBackToTheSearchPath",
+                     .windows = true, .adb_exe_delivered = false, .adb = "adb",
+                     .apk = "@cwd/zarvo_tools/Zarvo_Performance_Tool_v1.2.0.apk"},
+        LocationCase{.name = "ElsewhereBesideTheExecutable",
+                     .windows = false, .adb_exe_delivered = true, .adb = "@exe/adb",
+                     .apk = "@exe/Zarvo_Performance_Tool_v1.2.0.apk"}),
+    test::row_name);
 
 // However the program is started (its own path, a link elsewhere, a bare
 // name on the search path), it looks beside the file that really runs.

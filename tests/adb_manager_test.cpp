@@ -5,7 +5,9 @@
 #include "Common/utf8.h"
 #include "Common/zarvo_helper.h"
 #include "support/adb_calls.h"
+#include "support/core_services.h"
 #include "support/fake_headset.h"
+#include "support/named_rows.h"
 #include "support/recorders.h"
 #include "support/temp_home.h"
 
@@ -16,6 +18,8 @@
 
 namespace zarvo {
 namespace {
+
+using test::PrintTo;  // rows print as their names
 
 namespace fs = std::filesystem;
 using test::Args;
@@ -96,12 +100,10 @@ HeadsetState invalid_utf8_for(const std::string& key, HeadsetState state = test:
     return state;
 }
 
-class AdbManagerTest : public testing::Test {
+class AdbManagerTest : public test::CoreServicesTest {
 protected:
     AdbManagerTest()
     {
-        test::set_env("LC_ALL", "en_US.UTF-8");
-        start_core_services();
         get_device().device_connect_status = Status::Disconnected;
         get_device().reset();
     }
@@ -115,7 +117,6 @@ protected:
 
     fs::path pulled_log() const { return get_log_store_dir() / test::FakeHeadset::log_name; }
 
-    test::TempHome home;
     test::NoticeRecorder notices;
     test::FakeHeadset headset;
     ADBManager manager{headset.adb(), headset.apk_path()};
@@ -133,11 +134,6 @@ struct PollCase {
     std::vector<std::string> log;
     Status status;
 };
-
-void PrintTo(const PollCase& row, std::ostream* out)
-{
-    *out << row.name;
-}
 
 class Polls : public AdbManagerTest, public testing::WithParamInterface<PollCase> {};
 
@@ -269,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
                  .notices = {},
                  .log = {},
                  .status = Status::Connected}),
-    [](const auto& info) { return info.param.name; });
+    test::row_name);
 
 // Failures of one exchange: each row calls execute_command twice with a pull.
 struct FailureCase {
@@ -285,11 +281,6 @@ struct FailureCase {
     std::array<const char*, 3> identity;  // model, serial, version afterwards
     std::vector<std::string> log_starts;  // how each error log message starts
 };
-
-void PrintTo(const FailureCase& row, std::ostream* out)
-{
-    *out << row.name;
-}
 
 class Failures : public AdbManagerTest, public testing::WithParamInterface<FailureCase> {};
 
@@ -485,7 +476,7 @@ INSTANTIATE_TEST_SUITE_P(
                     .connected_after = true,
                     .identity = new_identity,
                     .log_starts = {"ValueError: "}}),
-    [](const auto& info) { return info.param.name; });
+    test::row_name);
 
 // Losing the headset: the first loss in a run is told by the check sequence,
 // every later one by the status transition, which also removes the log store.
@@ -499,11 +490,6 @@ struct LossCase {
     bool store_kept;
     Status status;
 };
-
-void PrintTo(const LossCase& row, std::ostream* out)
-{
-    *out << row.name;
-}
 
 class Losses : public AdbManagerTest, public testing::WithParamInterface<LossCase> {};
 
@@ -575,7 +561,7 @@ INSTANTIATE_TEST_SUITE_P(
                  .notices = {adb_notice},
                  .store_kept = true,
                  .status = Status::Disconnected}),
-    [](const auto& info) { return info.param.name; });
+    test::row_name);
 
 TEST_F(AdbManagerTest, WhileTheLossNoticeIsOpenTheRecordStillSaysConnected)
 {
@@ -638,11 +624,6 @@ struct RunCase {
     std::vector<std::string> one_time;  // the other messages, as before
 };
 
-void PrintTo(const RunCase& row, std::ostream* out)
-{
-    *out << row.name;
-}
-
 class FailureRuns : public AdbManagerTest, public testing::WithParamInterface<RunCase> {};
 
 TEST_P(FailureRuns, AreReportedOncePerRun)
@@ -688,7 +669,7 @@ INSTANTIATE_TEST_SUITE_P(
                 .breaks = [](const test::FakeHeadset& h) { h.set_state(invalid_utf8_for("getprop ro.product.model")); },
                 .report = "ValueError: ",
                 .one_time = {}}),
-    [](const auto& info) { return info.param.name; });
+    test::row_name);
 
 // Children that do not end by themselves with an answer, under short limits:
 // each call is a failure of the check sequence, reported once, never a notice.
@@ -700,11 +681,6 @@ struct UnfinishedCase {
     std::string report;  // how the one error report starts
     const char* serial;  // in the device record afterwards
 };
-
-void PrintTo(const UnfinishedCase& row, std::ostream* out)
-{
-    *out << row.name;
-}
 
 class UnfinishedChildren : public AdbManagerTest, public testing::WithParamInterface<UnfinishedCase> {};
 
@@ -781,7 +757,7 @@ INSTANTIATE_TEST_SUITE_P(
                        .result = not_found,
                        .report = "ChildProcessError: ",
                        .serial = "old serial"}),
-    [](const auto& info) { return info.param.name; });
+    test::row_name);
 
 // What the export learns of its pull; the vectors stay those of any pull.
 struct ExportCase {
@@ -794,11 +770,6 @@ struct ExportCase {
     std::vector<std::string> pulled;  // the files that arrived, whole or not
     std::string ending;
 };
-
-void PrintTo(const ExportCase& row, std::ostream* out)
-{
-    *out << row.name;
-}
 
 class ExportPulls : public AdbManagerTest, public testing::WithParamInterface<ExportCase> {};
 
@@ -904,7 +875,7 @@ INSTANTIATE_TEST_SUITE_P(
                    .adb_output = "",
                    .pulled = {},
                    .ending = ""}),
-    [](const auto& info) { return info.param.name; });
+    test::row_name);
 
 // Beside a phone, adb serves only the device that ANDROID_SERIAL names; the
 // children take it from the tool's environment, with the same vectors.

@@ -6,7 +6,9 @@
 #include "Common/utf8.h"
 #include "Common/zarvo_helper.h"
 #include "support/adb_calls.h"
+#include "support/core_services.h"
 #include "support/fake_headset.h"
+#include "support/named_rows.h"
 #include "support/recorders.h"
 #include "support/temp_home.h"
 
@@ -20,6 +22,8 @@
 
 namespace zarvo {
 namespace {
+
+using test::PrintTo;  // rows print as their names
 
 namespace fs = std::filesystem;
 
@@ -51,17 +55,10 @@ struct RaceCase {
     test::Notice notice;
 };
 
-void PrintTo(const RaceCase& row, std::ostream* out)
-{
-    *out << row.name;
-}
-
-class NoticeRace : public testing::TestWithParam<RaceCase> {
+class NoticeRace : public test::CoreServicesTest, public testing::WithParamInterface<RaceCase> {
 protected:
     void SetUp() override
     {
-        test::set_env("LC_ALL", "en_US.UTF-8");
-        start_core_services();
         get_device().device_connect_status = ZARVO_DEVICE_STATUS::Disconnected;
         // A notice stays open a while, as a message box does, so that a flag
         // set only after the notice would let the other thread in.
@@ -73,7 +70,6 @@ protected:
     }
     void TearDown() override { set_notice_handler({}); }
 
-    test::TempHome home;
     test::FakeHeadset headset;
     std::mutex mutex;
     std::vector<test::Notice> raised;
@@ -125,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                      h.set_state(state);
                  },
                  {"APK", "Please install Zarvo_Performance_Tool apk to Zarvo Device.\n"}}),
-    [](const auto& info) { return info.param.name; });
+    test::row_name);
 
 // Runs `poller` and `exporter` at once, each on its own thread.
 template <typename Poller, typename Exporter>
@@ -148,12 +144,10 @@ void race(Poller poller, Exporter exporter)
 // A connected headset lost for a second time in the run, seen by the poller
 // and by an export together: one notice, one log line and one removal of the
 // log store, with the record saying Connected until the notice is closed.
-class LossRace : public testing::Test {
+class LossRace : public test::CoreServicesTest {
 protected:
     void SetUp() override
     {
-        test::set_env("LC_ALL", "en_US.UTF-8");
-        start_core_services();
         set_notice_handler([this](const std::string& title, const std::string& text) {
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
             const std::scoped_lock guard(mutex);
@@ -167,7 +161,6 @@ protected:
     }
     void TearDown() override { set_notice_handler({}); }
 
-    test::TempHome home;
     test::FakeHeadset headset{stalled(test::no_headset())};
     std::mutex mutex;
     std::vector<test::Notice> raised;
@@ -197,11 +190,10 @@ TEST_F(LossRace, OneNoticeAndOneRemoval)
 }
 
 // Both threads fail alike again and again: one run, one report.
-TEST(FailureRace, BothThreadsMakeOneRun)
+using FailureRace = test::CoreServicesTest;
+
+TEST_F(FailureRace, BothThreadsMakeOneRun)
 {
-    const test::TempHome home;
-    test::set_env("LC_ALL", "en_US.UTF-8");
-    start_core_services();
     const test::NoticeRecorder notices;
     const test::FakeHeadset headset;
     headset.remove_adb();

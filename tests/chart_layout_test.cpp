@@ -2,6 +2,7 @@
 
 #include "Common/errors.h"
 #include "Graph/chart_layout.h"
+#include "support/named_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 
 namespace zarvo {
 namespace {
+
+using test::PrintTo;  // rows print as their names
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
@@ -51,11 +54,6 @@ struct WindowCase {
     std::int64_t end_x;
 };
 
-void PrintTo(const WindowCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class WorkedWindows : public testing::TestWithParam<WindowCase> {};
 
 TEST_P(WorkedWindows, PlaceTheWindowAndItsTicks)
@@ -84,16 +82,26 @@ TEST_P(WorkedWindows, PlaceTheWindowAndItsTicks)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, WorkedWindows,
-    testing::Values(WindowCase{"fifty_samples", 50, 0.3, 0, 0, 49, 121},
-                    WindowCase{"exactly_120_samples", 120, 1.0, 0, 0, 119, 121},
-                    WindowCase{"one_sample", 1, 1.0, 0, 0, 0, 121},
-                    WindowCase{"121_samples_newest", 121, 1.0, 1, 1, 120, 122},
-                    WindowCase{"300_samples_newest", 300, 1.0, 180, 180, 299, 301},
-                    WindowCase{"300_samples_middle", 300, 0.5, 90, 90, 209, 211},
-                    WindowCase{"300_samples_oldest", 300, 0.0, 0, 0, 119, 121},
-                    WindowCase{"210_samples_truncated_not_rounded", 210, 0.7, 62, 62, 181, 183},
-                    WindowCase{"long_log_newest", 100000, 1.0, 99880, 99880, 99999, 100001}),
-    [](const testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
+    testing::Values(
+        WindowCase{.name = "fifty_samples", .samples = 50, .time_period = 0.3,
+                   .begin_x = 0, .first_shown = 0, .last_shown = 49, .end_x = 121},
+        WindowCase{.name = "exactly_120_samples", .samples = 120, .time_period = 1.0,
+                   .begin_x = 0, .first_shown = 0, .last_shown = 119, .end_x = 121},
+        WindowCase{.name = "one_sample", .samples = 1, .time_period = 1.0,
+                   .begin_x = 0, .first_shown = 0, .last_shown = 0, .end_x = 121},
+        WindowCase{.name = "121_samples_newest", .samples = 121, .time_period = 1.0,
+                   .begin_x = 1, .first_shown = 1, .last_shown = 120, .end_x = 122},
+        WindowCase{.name = "300_samples_newest", .samples = 300, .time_period = 1.0,
+                   .begin_x = 180, .first_shown = 180, .last_shown = 299, .end_x = 301},
+        WindowCase{.name = "300_samples_middle", .samples = 300, .time_period = 0.5,
+                   .begin_x = 90, .first_shown = 90, .last_shown = 209, .end_x = 211},
+        WindowCase{.name = "300_samples_oldest", .samples = 300, .time_period = 0.0,
+                   .begin_x = 0, .first_shown = 0, .last_shown = 119, .end_x = 121},
+        WindowCase{.name = "210_samples_truncated_not_rounded", .samples = 210, .time_period = 0.7,
+                   .begin_x = 62, .first_shown = 62, .last_shown = 181, .end_x = 183},
+        WindowCase{.name = "long_log_newest", .samples = 100000, .time_period = 1.0,
+                   .begin_x = 99880, .first_shown = 99880, .last_shown = 99999, .end_x = 100001}),
+    test::row_name);
 
 TEST(ChartWindow, AnEmptyLogDescribesNoCharts)
 {
@@ -107,6 +115,7 @@ TEST(ChartWindow, ATimePeriodOutsideZeroToOneIsAnError)
 }
 
 struct FloorCase {
+    const char* name;
     Chart chart;
     double axis_maximum;
     double y_step;
@@ -116,6 +125,7 @@ struct FloorCase {
     const char* multiplier;
 };
 
+// Prints the axis maximum: the test list names each row with it.
 void PrintTo(const FloorCase& c, std::ostream* out)
 {
     *out << c.axis_maximum;
@@ -141,20 +151,20 @@ TEST_P(AxisFloors, ZeroSamplesGiveTheFloorValues)
     EXPECT_LT(chart.y_limits.lower, 0);
 }
 
-std::string floor_case_name(const testing::TestParamInfo<FloorCase>& info)
-{
-    static const std::array<const char*, 5> names = {"fps", "memory", "utilization", "temperature",
-                                                     "renderer_times"};
-    return names.at(static_cast<std::size_t>(info.param.chart));
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, AxisFloors,
-                         testing::Values(FloorCase{Chart::fps, 120, 12, 10, 96, "108", ""},
-                                         FloorCase{Chart::memory, 6000, 600, 10, 4800, "5.4", "\u00D710\u00B3"},
-                                         FloorCase{Chart::utilization, 105, 10, 11, 85, "100", ""},
-                                         FloorCase{Chart::temperature, 150, 15, 10, 120, "135", ""},
-                                         FloorCase{Chart::renderer_times, 50, 5, 10, 40, "45", ""}),
-                         floor_case_name);
+INSTANTIATE_TEST_SUITE_P(
+    Table, AxisFloors,
+    testing::Values(
+        FloorCase{.name = "fps", .chart = Chart::fps, .axis_maximum = 120, .y_step = 12, .y_ticks = 10,
+                  .marker_top = 96, .top_label = "108", .multiplier = ""},
+        FloorCase{.name = "memory", .chart = Chart::memory, .axis_maximum = 6000, .y_step = 600, .y_ticks = 10,
+                  .marker_top = 4800, .top_label = "5.4", .multiplier = "\u00D710\u00B3"},
+        FloorCase{.name = "utilization", .chart = Chart::utilization, .axis_maximum = 105, .y_step = 10, .y_ticks = 11,
+                  .marker_top = 85, .top_label = "100", .multiplier = ""},
+        FloorCase{.name = "temperature", .chart = Chart::temperature, .axis_maximum = 150, .y_step = 15, .y_ticks = 10,
+                  .marker_top = 120, .top_label = "135", .multiplier = ""},
+        FloorCase{.name = "renderer_times", .chart = Chart::renderer_times, .axis_maximum = 50, .y_step = 5,
+                  .y_ticks = 10, .marker_top = 40, .top_label = "45", .multiplier = ""}),
+    test::row_name);
 
 TEST(AxisMaximum, FollowsTheGreatestValueAboveTheFloor)
 {
@@ -312,11 +322,6 @@ struct LabelCase {
     std::string multiplier;
 };
 
-void PrintTo(const LabelCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class TickLabels : public testing::TestWithParam<LabelCase> {};
 
 TEST_P(TickLabels, ShareOnePowerOfTenAndOneNumberOfDecimals)
@@ -352,7 +357,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {0, 12345678901},
                   {"0.0000000000", "1.2345678901"},
                   "\u00D710\u00B9\u2070"}),
-    [](const testing::TestParamInfo<LabelCase>& info) { return std::string(info.param.name); });
+    test::row_name);
 
 TEST(TickLabels, XLabelsGetTheMultiplierOnceTheLastTickReaches1000)
 {

@@ -3,12 +3,15 @@
 #include "Common/platform.h"
 #include "Common/utf8.h"
 #include "support/fake_headset.h"
+#include "support/named_rows.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
 
 namespace zarvo {
 namespace {
+
+using test::PrintTo;  // rows print as their names
 
 namespace fs = std::filesystem;
 
@@ -17,11 +20,6 @@ struct OutputCase {
     std::string bytes;
     std::string text;
 };
-
-void PrintTo(const OutputCase& row, std::ostream* out)
-{
-    *out << row.name;
-}
 
 class ChildOutputText : public testing::TestWithParam<OutputCase> {};
 
@@ -44,17 +42,12 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCase{"MultiByteKept", "\xE4\xB8\x80\xF0\x9F\x98\x80", "\xE4\xB8\x80\xF0\x9F\x98\x80"},
         OutputCase{"ByteOrderMarkKept", "\xEF\xBB\xBFx", "\xEF\xBB\xBFx"},
         OutputCase{"NulKept", std::string("a\0b", 3), std::string("a\0b", 3)}),
-    [](const auto& info) { return info.param.name; });
+    test::row_name);
 
 struct InvalidCase {
     const char* name;
     std::string bytes;
 };
-
-void PrintTo(const InvalidCase& row, std::ostream* out)
-{
-    *out << row.name;
-}
 
 class ChildOutputInvalid : public testing::TestWithParam<InvalidCase> {};
 
@@ -71,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                     InvalidCase{"TruncatedAtEnd", "abc\xE2\x82"},
                     InvalidCase{"TruncatedBeforeAscii", "\xE2\x82x"},
                     InvalidCase{"Latin1Text", "caf\xE9 au lait"}),
-    [](const auto& info) { return info.param.name; });
+    test::row_name);
 
 // Runs against the stand-in adb; the outcome kinds come from the file
 // system, not from the launcher's words.
@@ -155,11 +148,6 @@ struct StartCase {
     ChildRun::Outcome outcome;
 };
 
-void PrintTo(const StartCase& row, std::ostream* out)
-{
-    *out << row.name;
-}
-
 class RunChildStart : public RunChild, public testing::WithParamInterface<StartCase> {};
 
 TEST_P(RunChildStart, TellsWhyAChildDidNotStart)
@@ -193,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"Folder", [](const test::FakeHeadset&) {},
                   [](const test::FakeHeadset& h) { return h.performance_dir(); },
                   ChildRun::Outcome::NotPermitted}),
-    [](const auto& info) { return info.param.name; });
+    test::row_name);
 
 // How a child that ran came to its end, under limits the row sets.
 struct EndCase {
@@ -207,11 +195,6 @@ struct EndCase {
     std::optional<std::string> output = std::nullopt;  // nothing: not compared
     std::optional<std::string> error_output = "";
 };
-
-void PrintTo(const EndCase& row, std::ostream* out)
-{
-    *out << row.name;
-}
 
 class ChildEnds : public RunChild, public testing::WithParamInterface<EndCase> {};
 
@@ -337,7 +320,7 @@ INSTANTIATE_TEST_SUITE_P(
                 .limits = {.output_cap = small_cap},
                 .end = ChildRun::End::Exited,
                 .output = serial_line}),
-    [](const auto& info) { return info.param.name; });
+    test::row_name);
 
 TEST(RunChildVector, EmptyVectorIsRefused)
 {

@@ -7,6 +7,7 @@
 #include "Common/utf8.h"
 #include "Common/zarvo_helper.h"
 #include "support/adb_calls.h"
+#include "support/core_services.h"
 #include "support/fake_headset.h"
 #include "support/recorders.h"
 #include "support/temp_home.h"
@@ -34,11 +35,10 @@ bool wait_for_calls(const test::FakeHeadset& headset, std::size_t count)
     return false;
 }
 
-TEST(EndChildProcesses, EndsStalledChildrenAndTheirCallsFail)
+using EndChildProcesses = test::CoreServicesTest;
+
+TEST_F(EndChildProcesses, EndsStalledChildrenAndTheirCallsFail)
 {
-    const test::TempHome home;
-    test::set_env("LC_ALL", "en_US.UTF-8");
-    start_core_services();
     const test::NoticeRecorder notices;
     // The pull of an export and a bare child both hang for a minute.
     auto state = test::ready_headset();
@@ -74,7 +74,7 @@ TEST(EndChildProcesses, EndsStalledChildrenAndTheirCallsFail)
     EXPECT_EQ(notices.notices(), std::vector<test::Notice>{});
 }
 
-TEST(EndChildProcesses, RefusesNewChildrenAfterwards)
+TEST_F(EndChildProcesses, RefusesNewChildrenAfterwards)
 {
     end_child_processes();
     const test::FakeHeadset headset;

@@ -2,6 +2,8 @@
 #include "Common/zarvo_helper.h"
 #include "Data/csv_reader.h"
 #include "Data/log_parser.h"
+#include "support/core_services.h"
+#include "support/named_rows.h"
 #include "support/samples.h"
 #include "support/temp_home.h"
 
@@ -15,6 +17,8 @@
 
 namespace zarvo {
 namespace {
+
+using test::PrintTo;  // rows print as their names
 
 namespace fs = std::filesystem;
 
@@ -47,16 +51,10 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"NoMark", "alpha-stats.csv", false, "stats.csv"},
                     NameCase{"NonAscii", "\xE8\xBF\x90-\xE6\xB8\xB8\xE6\x88\x8F-performance.csv", true,
                              "\xE6\xB8\xB8\xE6\x88\x8F"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::row_name);
 
-class Reader : public testing::Test {
+class Reader : public test::CoreServicesTest {
 protected:
-    void SetUp() override
-    {
-        test::set_env("LC_ALL", "en_US.UTF-8");
-        start_core_services();
-    }
-
     // A log whose only sample has the given time stamp.
     void write_log(const fs::path& file, int time_stamp)
     {
@@ -81,7 +79,6 @@ protected:
         return entries;
     }
 
-    test::TempHome home;
     fs::path store = home.path() / ".tempcsv" / "Performance";
     CSVReader reader{home.path() / ".tempcsv"};
 };
@@ -276,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
         PickCase{"OnlyInSubdirectory", {{"sub/x-alpha-performance.csv", 4}}, {4}},
         PickCase{"NewestInSubdirectory", {{"a-alpha-performance.csv", 1}, {"sub/b-alpha-performance.csv", 5}}, {5}},
         PickCase{"OtherAppOnly", {{"x-beta-performance.csv", 1}}, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::row_name);
 
 TEST_F(Reader, ReadBeforeDiscoveryOrOfAnUnlistedAppIsEmpty)
 {

@@ -1,4 +1,5 @@
 #include "Common/zarvo_helper.h"
+#include "support/core_services.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -15,13 +16,10 @@ const std::string record_head =
     R"((Mon|Tue|Wed|Thu|Fri|Sat|Sun), \d\d (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \d{4} )"
     R"(\d\d:\d\d:\d\d \[line:(\d+)\] ERROR \d{4}-\d\d-\d\d \d\d:\d\d:\d\d:)";
 
-class ErrorLog : public testing::Test {
+class ErrorLog : public test::CoreServicesTest {
 protected:
-    void SetUp() override
-    {
-        test::set_env("LC_ALL", "de_DE.UTF-8");  // names stay English whatever the locale
-        start_core_services();
-    }
+    ErrorLog() : test::CoreServicesTest("de_DE.UTF-8") {}  // names stay English whatever the locale
+
     std::vector<std::string> lines() const
     {
         std::vector<std::string> out;
@@ -30,7 +28,6 @@ protected:
             out.push_back(line);
         return out;
     }
-    test::TempHome home;
 };
 
 TEST_F(ErrorLog, RecordLayout)

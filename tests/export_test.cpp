@@ -4,6 +4,7 @@
 #include "Common/utf8.h"
 #include "export_folder.h"
 #include "support/export_folders.h"
+#include "support/named_rows.h"
 #include "support/window_fixture.h"
 
 #include <QApplication>
@@ -16,6 +17,8 @@
 
 namespace zarvo {
 namespace {
+
+using test::PrintTo;  // rows print as their names
 
 namespace fs = std::filesystem;
 using test::Notice;
@@ -89,11 +92,6 @@ struct ExportCase {
     // stands for the export folder. None: the log stays empty.
     std::vector<std::string> logged = {};
 };
-
-void PrintTo(const ExportCase& row, std::ostream* out)
-{
-    *out << row.name;
-}
 
 class Export : public ExportFixture, public testing::WithParamInterface<ExportCase> {};
 
@@ -209,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
                    .interrupted = cut_during_the_pull,
                    .notices = {{"Export CSV", export_failed}},
                    .logged = {failed_halfway_record}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::row_name);
 
 // What an export cut off at any point leaves, settled by the next one (or the
 // next start): the layout of the folder aside is the one its header tells.
@@ -220,11 +218,6 @@ struct SettleCase {
     Cut cut;
     Left left;
 };
-
-void PrintTo(const SettleCase& row, std::ostream* out)
-{
-    *out << row.name;
-}
 
 class Settle : public ExportFixture, public testing::WithParamInterface<SettleCase> {};
 
@@ -280,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
                                .cut = Cut::AfterThePullSucceeded,
                                .left = Left::Pulled},
                     SettleCase{.name = "WhilePuttingBack", .cut = Cut::WhilePuttingBack, .left = Left::Earlier}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::row_name);
 
 TEST_F(ExportFixture, SettleWithNothingLeftTouchesNothing)
 {
@@ -345,15 +338,13 @@ TEST_F(ExportFixture, MissingOpenerIsOnlyLogged)
 // Notices of the export are in the user's language like every other.
 TEST_F(ExportFixture, FailureNoticeInChinese)
 {
-    test::set_env("LC_ALL", "zh_CN.UTF-8");
-    start_core_services();
+    restart_core_services("zh_CN.UTF-8");
     headset.set_state(failing_halfway());
     const auto window = open_window(false);
     get_device().device_connect_status = ZARVO_DEVICE_STATUS::Connected;
 
     window->export_csv_files();
-    test::set_env("LC_ALL", "en_US.UTF-8");
-    start_core_services();
+    restart_core_services("en_US.UTF-8");
 
     EXPECT_EQ(notices.notices(),
               (std::vector<Notice>{

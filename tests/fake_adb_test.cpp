@@ -3,6 +3,7 @@
 
 #include "Common/utf8.h"
 #include "support/fake_headset.h"
+#include "support/named_rows.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 
 namespace zarvo {
 namespace {
+
+using test::PrintTo;  // rows print as their names
 
 namespace fs = std::filesystem;
 
@@ -46,11 +49,6 @@ struct UnknownCase {
     test::Args args;
 };
 
-void PrintTo(const UnknownCase& row, std::ostream* out)
-{
-    *out << row.name;
-}
-
 class FakeAdbUnknown : public FakeAdb, public testing::WithParamInterface<UnknownCase> {};
 
 TEST_P(FakeAdbUnknown, FailsLoudlyAndIsRecorded)
@@ -75,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnknownCase{"PullWithoutDestination", {"pull", "/sdcard/Performance"}},
         UnknownCase{"UnknownSubcommand", {"devices"}},
         UnknownCase{"NoArguments", {}}),
-    [](const auto& info) { return info.param.name; });
+    test::row_name);
 
 TEST_F(FakeAdb, NoDeviceIsAnErrorOnStandardErrorOnly)
 {
@@ -157,11 +155,6 @@ struct BrokenPullCase {
     std::map<std::string, std::string> arrived;
 };
 
-void PrintTo(const BrokenPullCase& row, std::ostream* out)
-{
-    *out << row.name;
-}
-
 class FakeAdbBrokenPull : public FakeAdb, public testing::WithParamInterface<BrokenPullCase> {};
 
 TEST_P(FakeAdbBrokenPull, LeavesWhatArrivedAndFails)
@@ -199,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
                        .fails_after = 3,
                        .cut_bytes = std::nullopt,
                        .arrived = {{"a.csv", "fps\na.csv\n"}, {"b.csv", "fps\nb.csv\n"}, {"c.csv", "fps\nc.csv\n"}}}),
-    [](const auto& info) { return info.param.name; });
+    test::row_name);
 
 // Which device answers, as adb picks it by ANDROID_SERIAL.
 struct SerialCase {
@@ -210,11 +203,6 @@ struct SerialCase {
     int status;
     std::string err;
 };
-
-void PrintTo(const SerialCase& row, std::ostream* out)
-{
-    *out << row.name;
-}
 
 class FakeAdbSerial : public FakeAdb, public testing::WithParamInterface<SerialCase> {
 protected:
@@ -269,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
                    .android_serial = "ZV3A1B2C3D4E",
                    .status = 1,
                    .err = "adb: device 'ZV3A1B2C3D4E' not found\n"}),
-    [](const auto& info) { return info.param.name; });
+    test::row_name);
 
 }  // namespace
 }  // namespace zarvo

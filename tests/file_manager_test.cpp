@@ -5,6 +5,7 @@
 #include "Common/errors.h"
 #include "Common/file_manager.h"
 #include "Common/utf8.h"
+#include "support/named_rows.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,8 @@
 
 namespace zarvo {
 namespace {
+
+using test::PrintTo;  // rows print as their names
 
 namespace fs = std::filesystem;
 
@@ -82,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Table, OpenerEnding,
                          testing::Values(Ending{"exit_status_3", "exit 3"},
                                          Ending{"killed_by_a_signal", "kill -KILL $$"},
                                          Ending{"noisy_on_both_outputs", "echo out; echo error >&2"}),
-                         [](const testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
+                         test::row_name);
 
 struct Unrunnable {
     const char* name;
@@ -111,9 +114,7 @@ TEST_P(UnrunnableOpener, ThrowsAnOSErrorNamingTheOpenerAndTheFolder)
 INSTANTIATE_TEST_SUITE_P(Table, UnrunnableOpener,
                          testing::Values(Unrunnable{"not_on_the_search_path", false},
                                          Unrunnable{"not_executable", true}),
-                         [](const testing::TestParamInfo<Unrunnable>& info) {
-                             return std::string(info.param.name);
-                         });
+                         test::row_name);
 
 }  // namespace
 }  // namespace zarvo

@@ -8,7 +8,9 @@
 #include "Data/csv_reader.h"
 #include "fake_adb/live_writer.h"
 #include "support/adb_calls.h"
+#include "support/core_services.h"
 #include "support/fake_headset.h"
+#include "support/named_rows.h"
 #include "support/recorders.h"
 #include "support/temp_home.h"
 
@@ -23,6 +25,8 @@
 
 namespace zarvo {
 namespace {
+
+using test::PrintTo;  // rows print as their names
 
 namespace fs = std::filesystem;
 
@@ -172,11 +176,6 @@ struct TurnCase {
     std::int64_t turns;   // whole turns from that turn
 };
 
-void PrintTo(const TurnCase& row, std::ostream* out)
-{
-    *out << row.name;
-}
-
 class AppTurns : public testing::TestWithParam<TurnCase> {};
 
 // Apps run in their order, each for 30 s, and the activity listing's "Run"
@@ -201,21 +200,24 @@ TEST_P(AppTurns, FollowTheClock)
         EXPECT_EQ(run_lines.find(simulation.apps[i]) != std::string::npos, i == expected) << simulation.apps[i];
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, AppTurns,
-                         testing::Values(TurnCase{"FirstSecond", 2, 0, 0}, TurnCase{"LastSecondOfTurn", 2, 29, 0},
-                                         TurnCase{"NextTurn", 2, 30, 1}, TurnCase{"BackToTheFirst", 2, 60, 2},
-                                         TurnCase{"SecondBefore", 2, -1, 1}, TurnCase{"ThreeAppsThirdTurn", 3, 75, 2},
-                                         TurnCase{"ThreeAppsRoundAgain", 3, 90, 3}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AppTurns,
+    testing::Values(TurnCase{.name = "FirstSecond", .app_count = 2, .offset = 0, .turns = 0},
+                    TurnCase{.name = "LastSecondOfTurn", .app_count = 2, .offset = 29, .turns = 0},
+                    TurnCase{.name = "NextTurn", .app_count = 2, .offset = 30, .turns = 1},
+                    TurnCase{.name = "BackToTheFirst", .app_count = 2, .offset = 60, .turns = 2},
+                    TurnCase{.name = "SecondBefore", .app_count = 2, .offset = -1, .turns = 1},
+                    TurnCase{.name = "ThreeAppsThirdTurn", .app_count = 3, .offset = 75, .turns = 2},
+                    TurnCase{.name = "ThreeAppsRoundAgain", .app_count = 3, .offset = 90, .turns = 3}),
+    test::row_name);
 
 // The demo's fresh headset, driven by the tool's own adb manager: the first
 // check sequence installs the companion app, switches recording on and starts
 // the service; logs follow from then on, one row a second.
-TEST(FreshHeadset, IsMadeReadyByTheToolAndThenRecords)
+using FreshHeadset = test::CoreServicesTest;
+
+TEST_F(FreshHeadset, IsMadeReadyByTheToolAndThenRecords)
 {
-    const test::TempHome home;
-    test::set_env("LC_ALL", "en_US.UTF-8");
-    start_core_services();
     const test::NoticeRecorder notices;
     test::FakeHeadset headset;
     fs::remove_all(headset.performance_dir());

@@ -1,6 +1,7 @@
 #include "support/window_fixture.h"
 
 #include "Graph/chart_canvas.h"
+#include "support/named_rows.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -14,6 +15,8 @@
 
 namespace zarvo {
 namespace {
+
+using test::PrintTo;  // rows print as their names
 
 namespace fs = std::filesystem;
 using test::WindowFixture;
@@ -99,7 +102,6 @@ struct SelectionCase {
     std::vector<std::pair<std::string, int>> logs;
     std::string activities;
     std::string selected;  // the combo box text after a pass; "*" for the last app listed
-    friend void PrintTo(const SelectionCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class Selection : public Live, public testing::WithParamInterface<SelectionCase> {};
@@ -129,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
         SelectionCase{"EmptyNamedAppAlwaysRuns", {{"", 2}, {"alpha", 2}}, "alpha/.A Run", "*"},
         SelectionCase{"NothingRuns", {{"alpha", 2}}, "com.other/.Main Run", ""},
         SelectionCase{"NoLogs", {}, "alpha/.A Run", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::row_name);
 
 struct PickCase {
     const char* name;
@@ -137,7 +139,6 @@ struct PickCase {
     std::string running;
     std::string current{};                // the poller's last selection
     std::optional<std::string> chosen{};  // nothing: the pass changes nothing
-    friend void PrintTo(const PickCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class Pick : public testing::TestWithParam<PickCase> {};
@@ -192,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
         PickCase{.name = "EmptyNameAloneSettled", .names = {"", "beta"}, .running = "com.other/.Main Run"},
         PickCase{.name = "NothingRuns", .names = {"alpha"}, .running = "com.other/.Main Run", .current = "alpha"},
         PickCase{.name = "NoHeadset", .names = {"alpha"}, .running = ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::row_name);
 
 // Two passes of the real poller against the headset; between them the user
 // clicks a chart (the inspect view) and may pick an app.
@@ -204,7 +205,6 @@ struct HoldCase {
     std::optional<std::string> user_pick{};
     std::string shown;  // the combo box text after the second pass; "*" for the last app listed
     bool inspect_holds;
-    friend void PrintTo(const HoldCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class Hold : public Live, public testing::WithParamInterface<HoldCase> {};
@@ -270,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(
                  .shown = "alpha",
                  .inspect_holds = false},
         HoldCase{.name = "NoLogs", .logs = {}, .running = "alpha/.A Run", .shown = "", .inspect_holds = false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::row_name);
 
 TEST_F(Live, DeviceTabFollowsTheHeadsetOnlyWhileShown)
 {
@@ -377,7 +377,6 @@ struct SwitchCase {
     std::string sdk;                   // the SDK label after the second re-read
     bool charts;                       // whether the charts are drawn
     bool fails = false;                // whether the re-read fails (and is logged by the loop)
-    friend void PrintTo(const SwitchCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class Switch : public Live, public testing::WithParamInterface<SwitchCase> {};
@@ -475,7 +474,7 @@ INSTANTIATE_TEST_SUITE_P(
                    .sdk = "SDK Version : 1.2.4",
                    .charts = true,
                    .fails = true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::row_name);
 
 // The shown app's log goes wrong after its samples are on screen: the screen
 // keeps them, and so does csv_datas where a read failed, so that a click into
@@ -485,7 +484,6 @@ struct FailedReReadCase {
     std::optional<std::string> log{};  // the log at the failed re-reads; nothing: gone from the store
     bool fails;                        // whether the re-read fails (and is logged by the loop)
     std::size_t held;                  // samples in csv_datas after it
-    friend void PrintTo(const FailedReReadCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class FailedReRead : public Live, public testing::WithParamInterface<FailedReReadCase> {};
@@ -566,7 +564,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailedReReadCase{.name = "ChangedPrefixWithABadCell", .log = log_with_bad_fps(7, 1), .fails = true, .held = 5},
         // No log is no failure: an empty re-read leaves no samples, the screen as it was.
         FailedReReadCase{.name = "LogVanished", .fails = false, .held = 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::row_name);
 
 // --- the app combo box ----------------------------------------------------------
 
@@ -575,7 +573,6 @@ struct ListUpdateCase {
     QStringList before;
     QStringList after;
     QString shown;
-    friend void PrintTo(const ListUpdateCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ListUpdate : public Live, public testing::WithParamInterface<ListUpdateCase> {};
@@ -615,7 +612,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    .before = {"beta"},
                                    .after = {"", "beta"},
                                    .shown = "beta"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::row_name);
 
 struct EntryCase {
     const char* name;
@@ -623,7 +620,6 @@ struct EntryCase {
     QString shown;
     int current;       // the current entry after the text is set
     QString next;      // the text after the user presses the down arrow
-    friend void PrintTo(const EntryCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class Entry : public Live, public testing::WithParamInterface<EntryCase> {};
@@ -651,7 +647,7 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{.name = "Last", .list = {"alpha", "beta", "gamma"}, .shown = "gamma", .current = 2, .next = "gamma"},
         EntryCase{.name = "NotListed", .list = {"alpha", "beta"}, .shown = "delta", .current = -1, .next = "alpha"},
         EntryCase{.name = "EmptyNamedApp", .list = {"", "beta"}, .shown = "", .current = 0, .next = "beta"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::row_name);
 
 // The list changes under the shown app: its entry stays the current one.
 TEST_F(Live, EntryFollowsTheShownTextThroughAListUpdate)
@@ -674,7 +670,6 @@ struct ClickCase {
     double x;  // data coordinate of the press in the frame-rate chart
     Qt::MouseButton button;
     std::int64_t selected;  // -1: the press is ignored
-    friend void PrintTo(const ClickCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class Click : public Live, public testing::WithParamInterface<ClickCase> {};
@@ -705,14 +700,21 @@ TEST_P(Click, SelectsTheIntegerPartInsideTheWindow)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Click,
-    testing::Values(ClickCase{"InsideTheWindow", 50, 1.0, 37.9, Qt::LeftButton, 37},
-                    ClickCase{"PastTheLastSample", 50, 1.0, 100.0, Qt::LeftButton, 100},
-                    ClickCase{"BeforeTheFirstSample", 50, 1.0, -1.0, Qt::LeftButton, -1},
-                    ClickCase{"PastTheWindowUpToEndX", 300, 0.5, 210.5, Qt::LeftButton, 210},
-                    ClickCase{"PastEndX", 300, 0.5, 211.5, Qt::LeftButton, -1},
-                    ClickCase{"RightButton", 50, 1.0, 37.9, Qt::RightButton, -1},
-                    ClickCase{"MiddleButton", 50, 1.0, 37.9, Qt::MiddleButton, -1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::Values(ClickCase{.name = "InsideTheWindow",
+                              .samples = 50, .period = 1.0, .x = 37.9, .button = Qt::LeftButton, .selected = 37},
+                    ClickCase{.name = "PastTheLastSample",
+                              .samples = 50, .period = 1.0, .x = 100.0, .button = Qt::LeftButton, .selected = 100},
+                    ClickCase{.name = "BeforeTheFirstSample",
+                              .samples = 50, .period = 1.0, .x = -1.0, .button = Qt::LeftButton, .selected = -1},
+                    ClickCase{.name = "PastTheWindowUpToEndX",
+                              .samples = 300, .period = 0.5, .x = 210.5, .button = Qt::LeftButton, .selected = 210},
+                    ClickCase{.name = "PastEndX",
+                              .samples = 300, .period = 0.5, .x = 211.5, .button = Qt::LeftButton, .selected = -1},
+                    ClickCase{.name = "RightButton",
+                              .samples = 50, .period = 1.0, .x = 37.9, .button = Qt::RightButton, .selected = -1},
+                    ClickCase{.name = "MiddleButton",
+                              .samples = 50, .period = 1.0, .x = 37.9, .button = Qt::MiddleButton, .selected = -1}),
+    test::row_name);
 
 TEST_F(Live, PressesOutsideTheChartsOrOnAnEmptyFigureAreIgnored)
 {

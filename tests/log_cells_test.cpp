@@ -1,4 +1,5 @@
 #include "Data/log_cells.h"
+#include "support/named_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 
 namespace zarvo {
 namespace {
+
+using test::PrintTo;  // rows print as their names
 
 struct WholeCase {
     const char* name;
@@ -60,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         WholeCase{"FullWidthDigit", "\xEF\xBC\x91", std::nullopt},
         WholeCase{"ArabicIndicDigit", "\xD9\xA3", std::nullopt},
         WholeCase{"NulByte", std::string("7\0", 2), std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::row_name);
 
 struct RealCase {
     const char* name;
@@ -122,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
         RealCase{"InnerBlank", "1 .5", std::nullopt},
         RealCase{"Underscore", "1_0.5", std::nullopt},
         RealCase{"ArabicIndicDigit", "\xD9\xA3", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::row_name);
 
 TEST(RealNumberCell, NanInAnyCaseWithASign)
 {

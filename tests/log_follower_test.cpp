@@ -8,6 +8,7 @@
 #include "Data/log_follower.h"
 #include "Data/log_parser.h"
 #include "log_rows/log_rows.h"
+#include "support/named_rows.h"
 #include "support/samples.h"
 #include "support/temp_home.h"
 
@@ -23,6 +24,8 @@
 
 namespace zarvo {
 namespace {
+
+using test::PrintTo;  // rows print as their names
 
 namespace fs = std::filesystem;
 using test::describe;
@@ -119,11 +122,6 @@ struct FollowCase {
     std::size_t kept;
 };
 
-void PrintTo(const FollowCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class FollowSteps : public Following, public testing::WithParamInterface<FollowCase> {};
 
 TEST_P(FollowSteps, ReadsAsAWholeReadAndSaysWhatChanged)
@@ -184,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                    .kept = 1},
         FollowCase{.name = "ByteOrderMark", .first = "\xEF\xBB\xBF" + ten, .then = "\xEF\xBB\xBF" + ten + row(10),
                    .change = SamplesChange::appended, .kept = 10}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::row_name);
 
 TEST_F(Following, ABadNewRowFailsAsAWholeReadWithNoSamples)
 {
@@ -207,11 +205,6 @@ struct KeptCase {
     std::string mended;           // the log after that
     SamplesUpdate after_failure;  // what the mended log's read did
 };
-
-void PrintTo(const KeptCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class KeptThroughAFailure : public Following, public testing::WithParamInterface<KeptCase> {};
 
@@ -248,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeptCase{.name = "ShortenedToABadRow", .bad = header + rows(0, 4) + "1,2,3,4,5,6,7,8,9,10,11,12,1,13,14,15,"
                                                                              "16,17,18.x,19\n",
                  .mended = ten, .after_failure = {SamplesChange::replaced, 0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::row_name);
 
 TEST_F(Following, AListOfAnotherLengthIsReadAfresh)
 {

@@ -1,4 +1,5 @@
 #include "Data/log_parser.h"
+#include "support/named_rows.h"
 #include "support/samples.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 
 namespace zarvo {
 namespace {
+
+using test::PrintTo;  // rows print as their names
 
 using test::counting;
 using test::describe;
@@ -76,11 +79,6 @@ struct LogCase {
     std::optional<BadCell> bad = std::nullopt;
 };
 
-void PrintTo(const LogCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class LogText : public testing::TestWithParam<LogCase> {};
 
 TEST_P(LogText, ParsesToTheSamplesOrNamesTheBadCell)
@@ -102,11 +100,6 @@ TEST_P(LogText, ParsesToTheSamplesOrNamesTheBadCell)
             EXPECT_EQ(error.cell(), c.bad->cell);
         }
     }
-}
-
-std::string name_of(const testing::TestParamInfo<LogCase>& info)
-{
-    return info.param.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -140,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
         LogCase{"SdkVersionKeepsInnerBlanksAndNonAscii",
                 "h\n" + twelve_then(",0,0,0,0,0,0, \xE7\x89\x88 1.2 ") + "\n",
                 {with_sdk_version(counting(12), "\xE7\x89\x88 1.2")}}),
-    name_of);
+    test::row_name);
 
 INSTANTIATE_TEST_SUITE_P(
     FileShapes, LogText,
@@ -172,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
         LogCase{"QuoteLeftOpenRunsToTheEnd", "h\n" + twelve_then("\"ab\n1,2\n"),
                 {with_single_pass(counting(12), "ab\n1,2\n")}},
         LogCase{"EmptyQuotedCellIsNotAMissingColumn", "h\n\"\"\n", {}, BadCell{2, 1, ""}}),
-    name_of);
+    test::row_name);
 
 INSTANTIATE_TEST_SUITE_P(
     ErrorPlaces, LogText,
@@ -183,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
         LogCase{"FirstBadCellWins", "h\n1\nx,y\nz\n", {}, BadCell{3, 1, "x"}},
         LogCase{"OverflowingWholeNumber", "h\n99999999999999999999\n", {}, BadCell{2, 1, "99999999999999999999"}},
         LogCase{"LastWholeColumn", "h\n" + twelve_then(",0,0,0,-") + "\n", {}, BadCell{2, 17, "-"}}),
-    name_of);
+    test::row_name);
 
 // The full row cut just after `cells` of its cells and `more` of the next.
 std::string full_row_cut(std::size_t cells, const std::string& more)
@@ -237,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
                 .samples = {}, .bad = BadCell{3, 2, ""}},
         LogCase{.name = "CutInsideAQuotedCell", .text = "h\n" + full_row + "\n" + full_row_cut(12, "\"a,\nb"),
                 .samples = {full_row_sample()}}),
-    name_of);
+    test::row_name);
 
 TEST(LogText, TemperaturesAreRoundedRealNumbers)
 {
@@ -328,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BytesCase{"CutOffAtTheEnd", "h\n" + twelve_then("\xE7\x89"), 2},
                     BytesCase{"Surrogate", "h\n\xED\xA0\x80\n", 2},
                     BytesCase{"Overlong", "h\n\xC0\xAF\n", 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::row_name);
 
 }  // namespace
 }  // namespace zarvo

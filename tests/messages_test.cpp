@@ -1,5 +1,6 @@
 #include "Common/messages.h"
 #include "Common/zarvo_helper.h"
+#include "support/named_rows.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -7,12 +8,13 @@
 namespace zarvo {
 namespace {
 
+using test::PrintTo;  // rows print as their names
+
 struct TranslationCase {
     const char* name;
     const char* lang;
     const char* msg;
     const char* expected;  // without the added line feed
-    friend void PrintTo(const TranslationCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class Translation : public testing::TestWithParam<TranslationCase> {};
@@ -41,16 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "The earlier export was kept. Check the USB connection and try again.",
                         "导出失败：无法从Zarvo设备复制性能日志。已保留之前导出的文件。请检查USB连接后重试。"},
         TranslationCase{"OtherChineseIsEnglish", "zh_TW", "adb disconnected.", "adb disconnected."}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-// The eight notices' texts, the start-up failures' six and the Session tab's 56.
-TEST(Catalogue, HasTheSeventyEntries)
-{
-    const ZarvoHelper helper("zh_CN");
-    EXPECT_TRUE(helper.isChinese);
-    EXPECT_FALSE(ZarvoHelper("en_US").isChinese);
-    EXPECT_EQ(helper.zh_msg.size(), 70u);
-}
+    test::row_name);
 
 // A path is filled in for the one "%1" after translation: a text that lost
 // or doubled it in either language would show no path or a stray "%1".
@@ -62,13 +55,21 @@ TEST(Catalogue, PathMarkerIsKeptByTheChineseText)
             ++count;
         return count;
     };
+    const ZarvoHelper helper("zh_CN");
+    EXPECT_TRUE(helper.isChinese);
+    EXPECT_FALSE(ZarvoHelper("en_US").isChinese);
     std::size_t with_path = 0;
-    for (const auto& [english, chinese] : ZarvoHelper("zh_CN").zh_msg) {
+    std::size_t walked = 0;
+    for (const auto& [english, chinese] : helper.zh_msg) {
         EXPECT_LE(markers(english), 1u) << english;
         EXPECT_EQ(markers(chinese), markers(english)) << english;
         with_path += markers(english);
+        ++walked;
     }
     EXPECT_EQ(with_path, 4u);
+    // Every entry was looked at: the eight notices' texts, the start-up
+    // failures' six and the Session tab's 56.
+    EXPECT_EQ(walked, 70u);
 }
 
 struct LocaleCase {
@@ -76,7 +77,6 @@ struct LocaleCase {
     std::optional<std::string> lc_all;
     std::optional<std::string> lang;
     const char* expected;
-    friend void PrintTo(const LocaleCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class Language : public testing::TestWithParam<LocaleCase> {};
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LocaleCase{"LcAllWins", "en_GB.UTF-8", "zh_CN.UTF-8", "en_US"},
                     LocaleCase{"NoLocale", std::nullopt, std::nullopt, "en_US"},
                     LocaleCase{"PosixLocale", "C", std::nullopt, "en_US"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::row_name);
 #endif
 
 TEST(Translator, EnglishBeforeStartUp)

@@ -1,4 +1,5 @@
 #include "Data/one_decimal.h"
+#include "support/named_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 
 namespace zarvo {
 namespace {
+
+using test::PrintTo;  // rows print as their names
 
 // Bit patterns, so that -0.0 differs from 0.0 and a NaN equals itself.
 std::uint64_t bits(double value)
@@ -67,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         RoundingCase{"Largest", std::numeric_limits<double>::max(), "1.7976931348623157e308"},
         RoundingCase{"Infinity", std::numeric_limits<double>::infinity(), "inf"},
         RoundingCase{"MinusInfinity", -std::numeric_limits<double>::infinity(), "-inf"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::row_name);
 
 TEST(Rounding, NotANumberStaysNotANumber)
 {

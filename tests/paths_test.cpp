@@ -1,4 +1,6 @@
 #include "Common/zarvo_helper.h"
+#include "support/core_services.h"
+#include "support/named_rows.h"
 #include "support/recorders.h"
 #include "support/temp_home.h"
 
@@ -16,17 +18,13 @@
 namespace zarvo {
 namespace {
 
+using test::PrintTo;  // rows print as their names
+
 namespace fs = std::filesystem;
 
-class Paths : public testing::Test {
+class Paths : public test::CoreServicesTest {
 protected:
-    void SetUp() override
-    {
-        test::set_env("LC_ALL", "en_US.UTF-8");
-        start_core_services();
-    }
     fs::path store() const { return home.path() / ".tempcsv" / "Performance"; }
-    test::TempHome home;
     test::NoticeRecorder notices;
 };
 
@@ -107,11 +105,6 @@ struct NoHomeVariableCase {
     std::optional<std::string> home;
 };
 
-void PrintTo(const NoHomeVariableCase& row, std::ostream* out)
-{
-    *out << row.name;
-}
-
 class NoHomeVariable : public testing::TestWithParam<NoHomeVariableCase> {};
 
 // Without HOME the locations hang off the account's home, never off the root
@@ -131,7 +124,7 @@ TEST_P(NoHomeVariable, LocationsComeFromTheUserDatabase)
 INSTANTIATE_TEST_SUITE_P(Environments, NoHomeVariable,
                          testing::Values(NoHomeVariableCase{.name = "Unset", .home = std::nullopt},
                                          NoHomeVariableCase{.name = "Empty", .home = ""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::row_name);
 #endif
 
 }  // namespace

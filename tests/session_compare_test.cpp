@@ -2,6 +2,7 @@
 
 #include "Data/session_compare.h"
 #include "Data/session_text.h"
+#include "support/named_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,8 @@
 namespace zarvo {
 namespace {
 
+using test::PrintTo;  // rows print as their names
+
 struct ChangeCase {
     const char* name;
     SummaryRow row;
@@ -24,11 +27,6 @@ struct ChangeCase {
     std::optional<double> relative;
     bool worse;
 };
-
-void PrintTo(const ChangeCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class RowChanges : public testing::TestWithParam<ChangeCase> {};
 
@@ -137,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                    .absolute = std::nullopt,
                    .relative = std::nullopt,
                    .worse = false}),
-    [](const testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
+    test::row_name);
 
 TEST(SessionComparison, KeepsBothSummariesWhole)
 {
@@ -157,11 +155,6 @@ struct CellCase {
     RowChange change;
     const char* text;
 };
-
-void PrintTo(const CellCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class ChangeCells : public testing::TestWithParam<CellCase> {};
 
@@ -195,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
                  .change = {.absolute = -1, .relative = -0.01},
                  .text = "-1 (0.0%)"},
         CellCase{.name = "no_change_at_all", .row = SummaryRow::fps_minimum, .change = {}, .text = "n/a"}),
-    [](const testing::TestParamInfo<CellCase>& info) { return std::string(info.param.name); });
+    test::row_name);
 
 TEST(SummaryCells, ValuesUseTheRowsDecimals)
 {

@@ -1,6 +1,7 @@
 // Runs of samples where a session went wrong.
 
 #include "Data/session_incidents.h"
+#include "support/named_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,8 @@ void PrintTo(const Incident& i, std::ostream* out)
 }
 
 namespace {
+
+using test::PrintTo;  // rows print as their names
 
 using enum IncidentKind;
 
@@ -54,11 +57,6 @@ struct IncidentCase {
     IncidentThresholds thresholds{};
     std::vector<Incident> incidents;
 };
-
-void PrintTo(const IncidentCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class Incidents : public testing::TestWithParam<IncidentCase> {};
 
@@ -134,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {.kind = low_fps, .first = 1, .length = 2, .worst = 2, .worst_value = 58},
                        {.kind = invalid_frames, .first = 1, .length = 2, .worst = 2, .worst_value = 5},
                        {.kind = cpu_temperature, .first = 2, .length = 2, .worst = 2, .worst_value = 51.0}}}),
-    [](const testing::TestParamInfo<IncidentCase>& info) { return std::string(info.param.name); });
+    test::row_name);
 
 // Thresholds that cannot be met find nothing rather than everything.
 TEST(IncidentThresholds, NotANumberFindsNoFpsOrTemperatureRun)

@@ -3,6 +3,7 @@
 
 #include "Common/errors.h"
 #include "Graph/chart_layout.h"
+#include "support/named_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 
 namespace zarvo {
 namespace {
+
+using test::PrintTo;  // rows print as their names
 
 // The window the charts draw for `jump`, recomputed as a drawing pass does.
 void expect_shows(std::size_t sample_count, std::size_t sample, const WindowJump& jump)
@@ -35,11 +38,6 @@ struct JumpCase {
     std::int64_t begin_x;
     int slider_tenths;
 };
-
-void PrintTo(const JumpCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class Jumps : public testing::TestWithParam<JumpCase> {};
 
@@ -72,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                  .samples = 210, .sample = 123, .begin_x = 63, .slider_tenths = 7},
         JumpCase{.name = "long_log_between_slider_steps",
                  .samples = 100000, .sample = 12345, .begin_x = 12285, .slider_tenths = 1}),
-    [](const testing::TestParamInfo<JumpCase>& info) { return std::string(info.param.name); });
+    test::row_name);
 
 // Every sample of every log up to a few hundred samples, then samples of much
 // longer logs: the truncation in double never lands on a neighbouring window.

@@ -1,6 +1,7 @@
 // The statistics of a session over all its samples.
 
 #include "Data/session_summary.h"
+#include "support/named_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@
 
 namespace zarvo {
 namespace {
+
+using test::PrintTo;  // rows print as their names
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
@@ -65,11 +68,6 @@ struct SummaryCase {
     std::vector<ZarvoData> samples;
     std::vector<Expected> expected;  // the rows the case is about
 };
-
-void PrintTo(const SummaryCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class SummaryRows : public testing::TestWithParam<SummaryCase> {};
 
@@ -210,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
         SummaryCase{.name = "negative_temperatures_are_temperatures",
                     .samples = temperatures(&ZarvoData::cpu_temperature, {-5.5, -2.0}),
                     .expected = {{SummaryRow::cpu_temperature_maximum, -2.0}}}),
-    [](const testing::TestParamInfo<SummaryCase>& info) { return std::string(info.param.name); });
+    test::row_name);
 
 TEST(SessionSummary, WithNoSamplesOnlyTheCountHasAValue)
 {
@@ -285,11 +283,6 @@ struct ShownCase {
     double shown;
 };
 
-void PrintTo(const ShownCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class ShownValues : public testing::TestWithParam<ShownCase> {};
 
 TEST_P(ShownValues, RoundToTheRowsDecimals)
@@ -312,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(
                               .row = SummaryRow::fps_average, .value = -0.01, .shown = 0},
                     ShownCase{.name = "huge_value_stays",
                               .row = SummaryRow::duration, .value = 0x1p64, .shown = 0x1p64}),
-    [](const testing::TestParamInfo<ShownCase>& info) { return std::string(info.param.name); });
+    test::row_name);
 
 }  // namespace
 }  // namespace zarvo

@@ -3,6 +3,7 @@
 // the clipboard. Driven as a user would, with the stand-in adb behind it.
 
 #include "support/adb_calls.h"
+#include "support/named_rows.h"
 #include "support/session_logs.h"
 #include "support/window_fixture.h"
 
@@ -26,6 +27,8 @@
 
 namespace zarvo {
 namespace {
+
+using test::PrintTo;  // rows print as their names
 
 namespace fs = std::filesystem;
 using test::WindowFixture;
@@ -176,7 +179,6 @@ struct EmptyCase {
     std::optional<int> samples{};  // the shown app's log; nothing: no app listed
     bool list_empties = false;   // the app list empties after the app was shown
     const char* label;
-    friend void PrintTo(const EmptyCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class Empty : public SessionTabTest, public testing::WithParamInterface<EmptyCase> {};
@@ -214,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
                               .samples = 50,
                               .list_empties = true,
                               .label = "This session: no app shown"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::row_name);
 
 // Types `value` into a spin box and enters it, as a user does.
 void enter(QAbstractSpinBox* box, const QString& value)
@@ -281,7 +283,6 @@ struct JumpCase {
     int worst;
     std::int64_t begin_x;  // the chart window's first sample after the jump
     int slider;            // the slider's tenths
-    friend void PrintTo(const JumpCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class Jump : public SessionTabTest, public testing::WithParamInterface<JumpCase> {};
@@ -322,7 +323,7 @@ INSTANTIATE_TEST_SUITE_P(
                     JumpCase{.name = "NearTheEnd", .samples = 1000, .worst = 990, .begin_x = 880, .slider = 10},
                     JumpCase{.name = "BetweenSliderSteps", .samples = 5000, .worst = 1234, .begin_x = 1174, .slider = 2},
                     JumpCase{.name = "ShortLog", .samples = 80, .worst = 40, .begin_x = 0, .slider = 10}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::row_name);
 
 // A jump into samples of another app than the one the Performance tab now
 // shows would mark a sample that is not the incident's.
@@ -343,7 +344,6 @@ struct StartFolderCase {
     const char* name;
     bool export_folder_exists;
     const char* folder;  // under the user data directory; "" for the directory itself
-    friend void PrintTo(const StartFolderCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class StartFolder : public SessionTabTest, public testing::WithParamInterface<StartFolderCase> {};
@@ -366,7 +366,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, StartFolder,
     testing::Values(StartFolderCase{.name = "ExportFolder", .export_folder_exists = true, .folder = "ExportCSV"},
                     StartFolderCase{.name = "NoExportFolderYet", .export_folder_exists = false, .folder = ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::row_name);
 
 TEST_F(SessionTabTest, GoodReferenceFillsTheComparison)
 {
@@ -435,7 +435,6 @@ struct BadReferenceCase {
     std::string details;                 // the message after the file's line
     const char* logged;                  // the kind in the error log
     const char* lang = "en_US";
-    friend void PrintTo(const BadReferenceCase& c, std::ostream* out) { *out << c.name; }
 };
 
 std::string with_row(int line, const std::string& row)
@@ -503,7 +502,7 @@ INSTANTIATE_TEST_SUITE_P(
                          .details = "行：4\n列：2 (fps)\n单元格：\"7x2\"\n该单元格的值不符合该列的类型。\n",
                          .logged = "LogFormatError",
                          .lang = "zh_CN"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::row_name);
 
 std::vector<std::string> split(const std::string& text, char separator)
 {

@@ -1,5 +1,6 @@
 #include "Common/utf8.h"
 #include "Common/zarvo_helper.h"
+#include "support/named_rows.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,8 @@
 
 namespace zarvo {
 namespace {
+
+using test::PrintTo;  // rows print as their names
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -130,11 +133,6 @@ struct NoticeCase {
     const char* text;   // "%1" stands for that path
 };
 
-void PrintTo(const NoticeCase& row, std::ostream* out)
-{
-    *out << row.name;
-}
-
 class StartFailureText : public testing::TestWithParam<NoticeCase> {
 protected:
     void SetUp() override
@@ -194,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
                    .shown = "ZarvoPerformanceData/zarvo_performance_tools.log",
                    .text = "无法打开错误日志 %1 进行写入。"
                            "请确认它是可以写入的文件（不是文件夹，也不是只读文件），然后重新启动本工具。"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::row_name);
 
 // ---- The real program -----------------------------------------------------
 
@@ -226,11 +224,6 @@ struct NoScreenCase {
     const char* platform;
 };
 
-void PrintTo(const NoScreenCase& row, std::ostream* out)
-{
-    *out << row.name;
-}
-
 class NoScreen : public testing::TestWithParam<NoScreenCase> {};
 
 TEST_P(NoScreen, ProgramExitsWithMessageWhenUserDirCannotBeMade)
@@ -254,7 +247,7 @@ TEST_P(NoScreen, ProgramExitsWithMessageWhenUserDirCannotBeMade)
 INSTANTIATE_TEST_SUITE_P(Platforms, NoScreen,
                          testing::Values(NoScreenCase{.name = "Offscreen", .platform = "offscreen"},
                                          NoScreenCase{.name = "X11WithoutDisplay", .platform = "xcb"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::row_name);
 
 #if !defined(_WIN32) && !defined(__APPLE__)
 
@@ -412,11 +405,6 @@ struct BoxCase {
     const char* screenshot = nullptr;
 };
 
-void PrintTo(const BoxCase& row, std::ostream* out)
-{
-    *out << row.name;
-}
-
 class StartFailureBox : public testing::TestWithParam<BoxCase> {};
 
 // The program started as from a desktop launcher, on a screen of its own:
@@ -532,7 +520,7 @@ INSTANTIATE_TEST_SUITE_P(
                 .shown = "ZarvoPerformanceData",
                 .text = "无法创建存放本工具数据和错误日志的文件夹 %1：已有同名文件。"
                         "请重命名或移走该文件，然后重新启动本工具。"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::row_name);
 
 #endif
 

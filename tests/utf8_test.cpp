@@ -1,4 +1,5 @@
 #include "Common/utf8.h"
+#include "support/named_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 
 namespace zarvo {
 namespace {
+
+using test::PrintTo;  // rows print as their names
 
 struct Utf8Case {
     const char* name;
@@ -43,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Utf8Case{"CutOffFourBytes", "\xF0\x9F\x98", 0},
                     Utf8Case{"ContinuationMissing", "\xE7\x89" "a", 0},
                     Utf8Case{"Latin1", "caf\xE9", 3}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::row_name);
 
 // An independent rule: a sequence is well-formed exactly when it is the
 // shortest encoding of a code point that is not a surrogate.

@@ -1,4 +1,5 @@
 #include "value_text.h"
+#include "support/named_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +9,12 @@
 namespace zarvo {
 namespace {
 
+using test::PrintTo;  // rows print as their names
+
 struct TextCase {
     const char* name;
     Temperature value;
     const char* text;
-    friend void PrintTo(const TextCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class TemperatureText : public testing::TestWithParam<TextCase> {};
@@ -34,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{"Large", Temperature::real(1e16), "10000000000000000.0"},
                     TextCase{"NotANumber", Temperature::real(std::numeric_limits<double>::quiet_NaN()), "nan"},
                     TextCase{"Infinite", Temperature::real(-std::numeric_limits<double>::infinity()), "-inf"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::row_name);
 
 TEST(WholeText, Decimal)
 {

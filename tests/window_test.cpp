@@ -1,3 +1,4 @@
+#include "support/named_rows.h"
 #include "support/window_fixture.h"
 
 #include <QApplication>
@@ -15,6 +16,8 @@
 
 namespace zarvo {
 namespace {
+
+using test::PrintTo;  // rows print as their names
 
 namespace fs = std::filesystem;
 using test::WindowFixture;
@@ -129,7 +132,6 @@ struct GapCase {
     QWidget* (*left)(const ZarvoGraphWindow&);
     QWidget* (*right)(const ZarvoGraphWindow&);
     int pixels;
-    friend void PrintTo(const GapCase& c, std::ostream* out) { *out << c.name; }
 };
 
 QWidget* separator_of(const ZarvoGraphWindow& window)
@@ -168,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                             .left = [](const ZarvoGraphWindow& w) -> QWidget* { return w.zarvo_app_graph; },
                             .right = [](const ZarvoGraphWindow& w) -> QWidget* { return w.zarvo_app_graph_scollbar; },
                             .pixels = 10}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::row_name);
 
 // Counts the layout requests that reach one widget.
 class LayoutRequests : public QObject {
@@ -192,7 +194,6 @@ struct ReflowCase {
     std::int64_t fps;
     std::int64_t used_memory;
     bool wider;  // whether the panel needs more room than before
-    friend void PrintTo(const ReflowCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class Reflow : public WindowFixture, public testing::WithParamInterface<ReflowCase> {};
@@ -238,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
                    .fps = 12,
                    .used_memory = 1810,
                    .wider = true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::row_name);
 
 // The grid adds no margin or spacing of its own: the labels' 1 pixel left and
 // right and 2 pixels above and below are all the space there is.

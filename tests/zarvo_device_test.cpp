@@ -8,33 +8,29 @@
 namespace zarvo {
 namespace {
 
-TEST(DeviceRecord, StartsDisconnectedAndEmpty)
+// The status numbers are the record's interface to its readers.
+static_assert(static_cast<int>(ZARVO_DEVICE_STATUS::Connected) == 1);
+static_assert(static_cast<int>(ZARVO_DEVICE_STATUS::Disconnected) == 2);
+
+// A fresh record is disconnected and empty; reset empties the texts again
+// and keeps the status and the version.
+TEST(DeviceRecord, ResetKeepsStatusAndVersion)
 {
-    const ZarvoDevice device;
+    ZarvoDevice device;
     EXPECT_EQ(device.device_connect_status, ZARVO_DEVICE_STATUS::Disconnected);
     EXPECT_EQ(to_string(device.device_connect_status), "Disconnected");
     EXPECT_EQ(device.device_name.get(), "");
     EXPECT_EQ(device.device_serial_number.get(), "");
     EXPECT_EQ(device.device_system_version.get(), "");
     EXPECT_EQ(device.tools_version, "1.1.0");
-}
 
-TEST(DeviceRecord, StatusValuesAndNames)
-{
-    EXPECT_EQ(static_cast<int>(ZARVO_DEVICE_STATUS::Connected), 1);
-    EXPECT_EQ(static_cast<int>(ZARVO_DEVICE_STATUS::Disconnected), 2);
-    EXPECT_EQ(to_string(ZARVO_DEVICE_STATUS::Connected), "Connected");
-}
-
-TEST(DeviceRecord, ResetKeepsStatusAndVersion)
-{
-    ZarvoDevice device;
     device.device_connect_status = ZARVO_DEVICE_STATUS::Connected;
     device.device_name.set("Zarvo 4");
     device.device_serial_number.set("PA7L10MGF5040064");
     device.device_system_version.set("5.7.1");
     device.reset();
     EXPECT_EQ(device.device_connect_status, ZARVO_DEVICE_STATUS::Connected);
+    EXPECT_EQ(to_string(device.device_connect_status), "Connected");
     EXPECT_EQ(device.device_name.get(), "");
     EXPECT_EQ(device.device_serial_number.get(), "");
     EXPECT_EQ(device.device_system_version.get(), "");

@@ -2,6 +2,8 @@
 
 #include "Common/zarvo_helper.h"
 #include "Graph/zarvo_graph.h"
+#include "support/core_services.h"
+#include "support/named_rows.h"
 #include "support/temp_home.h"
 
 #include <QImage>
@@ -18,6 +20,8 @@
 
 namespace zarvo {
 namespace {
+
+using test::PrintTo;  // rows print as their names
 
 constexpr int figure_width = 1300;
 constexpr int figure_height = 1100;
@@ -250,19 +254,10 @@ struct FailingPass {
     QString fps_first_x;  // what the charts before the failure show afterwards
 };
 
-void PrintTo(const FailingPass& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
-class ChartPanelFailure : public ChartPanel, public testing::WithParamInterface<FailingPass> {
-protected:
-    test::TempHome home;
-};
+class ChartPanelFailure : public test::WithCoreServices<ChartPanel>, public testing::WithParamInterface<FailingPass> {};
 
 TEST_P(ChartPanelFailure, IsLoggedAndEndsThePass)
 {
-    start_core_services();
     const FailingPass& c = GetParam();
     graph.update(samples(50), {}, 1.0);
 
@@ -282,11 +277,13 @@ TEST_P(ChartPanelFailure, IsLoggedAndEndsThePass)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ChartPanelFailure,
-                         testing::Values(FailingPass{"infinite_temperature", 300, 250, 1.0, "too large", "180"},
-                                         FailingPass{"time_period_past_one", 300, 999, 1.5, "outside 0 to 1", "0"}),
-                         [](const testing::TestParamInfo<FailingPass>& info) {
-                             return std::string(info.param.name);
-                         });
+                         testing::Values(FailingPass{.name = "infinite_temperature",
+                                                     .samples = 300, .infinite_at = 250, .time_period = 1.0,
+                                                     .logged = "too large", .fps_first_x = "180"},
+                                         FailingPass{.name = "time_period_past_one",
+                                                     .samples = 300, .infinite_at = 999, .time_period = 1.5,
+                                                     .logged = "outside 0 to 1", .fps_first_x = "0"}),
+                         test::row_name);
 
 struct PressCase {
     const char* name;
@@ -296,11 +293,6 @@ struct PressCase {
     Qt::MouseButton button;
     bool inside;
 };
-
-void PrintTo(const PressCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class ChartPressAt : public ChartPanel, public testing::WithParamInterface<PressCase> {};
 
@@ -333,16 +325,25 @@ TEST_P(ChartPressAt, MapsToTheChartUnderThePointer)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ChartPressAt,
-    testing::Values(PressCase{"first_chart_middle", 1, 0.5, 0.5, Qt::LeftButton, true},
-                    PressCase{"fifth_chart_near_left_edge", 5, 0.02, 0.9, Qt::LeftButton, true},
-                    PressCase{"fourth_chart_right_button", 4, 0.7, 0.3, Qt::RightButton, true},
-                    PressCase{"second_chart_near_right_edge", 2, 0.99, 0.1, Qt::MiddleButton, true},
-                    PressCase{"sixth_cell", 6, 0.5, 0.5, Qt::LeftButton, false},
-                    PressCase{"left_margin", 1, -0.1, 0.5, Qt::LeftButton, false},
-                    PressCase{"gap_between_columns", 2, -0.05, 0.5, Qt::LeftButton, false},
-                    PressCase{"tick_labels_under_third_chart", 3, 0.5, 1.04, Qt::LeftButton, false},
-                    PressCase{"figure_top_edge", 1, 0.5, -0.05, Qt::LeftButton, false}),
-    [](const testing::TestParamInfo<PressCase>& info) { return std::string(info.param.name); });
+    testing::Values(PressCase{.name = "first_chart_middle",
+                              .cell = 1, .fx = 0.5, .fy = 0.5, .button = Qt::LeftButton, .inside = true},
+                    PressCase{.name = "fifth_chart_near_left_edge",
+                              .cell = 5, .fx = 0.02, .fy = 0.9, .button = Qt::LeftButton, .inside = true},
+                    PressCase{.name = "fourth_chart_right_button",
+                              .cell = 4, .fx = 0.7, .fy = 0.3, .button = Qt::RightButton, .inside = true},
+                    PressCase{.name = "second_chart_near_right_edge",
+                              .cell = 2, .fx = 0.99, .fy = 0.1, .button = Qt::MiddleButton, .inside = true},
+                    PressCase{.name = "sixth_cell",
+                              .cell = 6, .fx = 0.5, .fy = 0.5, .button = Qt::LeftButton, .inside = false},
+                    PressCase{.name = "left_margin",
+                              .cell = 1, .fx = -0.1, .fy = 0.5, .button = Qt::LeftButton, .inside = false},
+                    PressCase{.name = "gap_between_columns",
+                              .cell = 2, .fx = -0.05, .fy = 0.5, .button = Qt::LeftButton, .inside = false},
+                    PressCase{.name = "tick_labels_under_third_chart",
+                              .cell = 3, .fx = 0.5, .fy = 1.04, .button = Qt::LeftButton, .inside = false},
+                    PressCase{.name = "figure_top_edge",
+                              .cell = 1, .fx = 0.5, .fy = -0.05, .button = Qt::LeftButton, .inside = false}),
+    test::row_name);
 
 TEST_F(ChartPanel, APressOnAnEmptyFigureHasNoCoordinate)
 {

@@ -3,6 +3,7 @@
 // recorded and the folder opener replaced. Tests drive the event loop.
 
 #include "Common/zarvo_helper.h"
+#include "support/core_services.h"
 #include "support/fake_headset.h"
 #include "support/opener_recorder.h"
 #include "support/recorders.h"
@@ -18,12 +19,10 @@
 
 namespace zarvo::test {
 
-class WindowFixture : public testing::Test {
+class WindowFixture : public CoreServicesTest {
 protected:
     void SetUp() override
     {
-        set_env("LC_ALL", "en_US.UTF-8");
-        start_core_services();
         get_device().device_connect_status = ZARVO_DEVICE_STATUS::Disconnected;
         get_device().reset();
     }
@@ -45,7 +44,6 @@ protected:
 
     std::filesystem::path store() const { return home.path() / ".tempcsv" / "Performance"; }
 
-    TempHome home;
     NoticeRecorder notices;
     OpenerRecorder opener;
     FakeHeadset headset{no_headset()};
