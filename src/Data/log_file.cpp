@@ -1,6 +1,7 @@
 #include "Data/log_file.h"
 
 #include "Common/errors.h"
+#include "Data/large_memory.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -24,6 +25,7 @@ void ByteBuffer::reserve(std::size_t capacity)
     if (capacity <= capacity_)
         return;
     std::unique_ptr<char[]> grown(new char[capacity]);
+    advise_large_buffer(grown.get(), capacity);
     if (size_ > 0)
         std::memcpy(grown.get(), data_.get(), size_);
     data_ = std::move(grown);

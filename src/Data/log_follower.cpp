@@ -2,6 +2,7 @@
 
 #include "Common/errors.h"
 #include "Common/utf8.h"
+#include "Data/large_memory.h"
 
 #include <cerrno>
 #include <cstring>
@@ -21,6 +22,7 @@ void make_room(std::vector<ZarvoData>& samples, std::size_t first, std::size_t r
         // What would be written over need not move.
         samples.erase(samples.begin() + static_cast<std::ptrdiff_t>(first), samples.end());
         samples.reserve(needed + needed / 8 + 64);
+        advise_large_buffer(samples.data() + first, (samples.capacity() - first) * sizeof(ZarvoData));
     }
 }
 
