@@ -1,7 +1,7 @@
 #include "Common/child_process.h"
-#include "Common/errors.h"
 #include "Common/platform.h"
-#include "Common/utf8.h"
+#include "Data/errors.h"
+#include "Data/utf8.h"
 #include "support/fake_headset.h"
 #include "support/temp_home.h"
 

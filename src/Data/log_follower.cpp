@@ -1,7 +1,7 @@
 #include "Data/log_follower.h"
 
-#include "Common/errors.h"
-#include "Common/utf8.h"
+#include "Data/errors.h"
+#include "Data/utf8.h"
 
 #include <cerrno>
 #include <cstring>
