@@ -5,10 +5,10 @@
 // samples from before it), and an update that tells the truth. The checks
 // trap on any difference.
 
-#include "Common/utf8.h"
 #include "Data/log_file.h"
 #include "Data/log_follower.h"
 #include "Data/log_parser.h"
+#include "Data/utf8.h"
 
 #include <cmath>
 #include <cstdint>

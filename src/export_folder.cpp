@@ -1,9 +1,9 @@
 #include "export_folder.h"
 
 #include "Common/error_log.h"
-#include "Common/errors.h"
 #include "Common/paths.h"
-#include "Common/utf8.h"
+#include "Data/errors.h"
+#include "Data/utf8.h"
 
 #include <algorithm>
 #include <fstream>

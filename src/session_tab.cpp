@@ -1,16 +1,16 @@
 #include "session_tab.h"
 
 #include "Common/error_log.h"
-#include "Common/errors.h"
 #include "Common/messages.h"
 #include "Common/notice.h"
 #include "Common/paths.h"
 #include "Common/platform.h"
-#include "Common/utf8.h"
 #include "Data/csv_reader.h"
+#include "Data/errors.h"
 #include "Data/log_parser.h"
 #include "Data/session_compare.h"
 #include "Data/session_text.h"
+#include "Data/utf8.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>

@@ -5,13 +5,13 @@
 
 #include "Common/child_process.h"
 #include "Common/error_log.h"
-#include "Common/errors.h"
 #include "Common/file_manager.h"
 #include "Common/notice.h"
 #include "Common/paths.h"
 #include "Common/ui_thread.h"
-#include "Common/utf8.h"
 #include "Common/zarvo_helper.h"
+#include "Data/errors.h"
+#include "Data/utf8.h"
 #include "export_folder.h"
 
 #include <QApplication>

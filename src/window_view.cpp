@@ -5,7 +5,7 @@
 #include "zarvo_graph_window.h"
 
 #include "Common/error_log.h"
-#include "Common/errors.h"
+#include "Data/errors.h"
 #include "Graph/chart_layout.h"
 #include "value_text.h"
 

@@ -1,11 +1,11 @@
 #include "zarvo_graph_window.h"
 
 #include "Common/error_log.h"
-#include "Common/errors.h"
 #include "Common/paths.h"
 #include "Common/platform.h"
-#include "Common/utf8.h"
 #include "Common/zarvo_helper.h"
+#include "Data/errors.h"
+#include "Data/utf8.h"
 #include "icon.h"
 
 #include <QApplication>

@@ -5,6 +5,7 @@
 #include "Common/ui_thread.h"
 #include "Common/zarvo_helper.h"
 #include "export_folder.h"
+#include "notice_box.h"
 #include "zarvo_graph_window.h"
 
 #include <QApplication>
@@ -56,6 +57,9 @@ void show_start_failure(int& argc, char** argv)
 
 int main(int argc, char* argv[])
 {
+    // A notice is a message box, also one raised while the core services start.
+    zarvo::install_notice_box();
+
     // The charts are drawn into raster images (QCustomPlot's default, no
     // OpenGL) and shown only inside the window's chart canvas.
     try {

@@ -2,7 +2,7 @@
 
 #include "Common/adb_manager.h"
 #include "Common/platform.h"
-#include "Common/utf8.h"
+#include "Data/utf8.h"
 #include "support/named_rows.h"
 #include "support/temp_home.h"
 

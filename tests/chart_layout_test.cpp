@@ -1,6 +1,6 @@
 // The numbers of the five charts, checked without any widget.
 
-#include "Common/errors.h"
+#include "Data/errors.h"
 #include "Graph/chart_layout.h"
 #include "support/named_rows.h"
 

@@ -4,8 +4,8 @@
 
 #include "Common/adb_manager.h"
 #include "Common/child_process.h"
-#include "Common/utf8.h"
 #include "Common/zarvo_helper.h"
+#include "Data/utf8.h"
 #include "support/adb_calls.h"
 #include "support/core_services.h"
 #include "support/fake_headset.h"

@@ -1,7 +1,7 @@
-#include "Common/utf8.h"
 #include "Common/zarvo_helper.h"
 #include "Data/csv_reader.h"
 #include "Data/log_parser.h"
+#include "Data/utf8.h"
 #include "support/core_services.h"
 #include "support/named_rows.h"
 #include "support/samples.h"

@@ -3,7 +3,7 @@
 // under Xvfb. ctest runs this program inside xvfb-run; notices are found and
 // closed with xdotool.
 
-#include "Common/utf8.h"
+#include "Data/utf8.h"
 #include "support/adb_calls.h"
 #include "support/export_folders.h"
 #include "support/fake_headset.h"

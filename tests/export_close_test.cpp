@@ -3,7 +3,7 @@
 // thread), so this test has a program of its own.
 
 #include "Common/child_process.h"
-#include "Common/utf8.h"
+#include "Data/utf8.h"
 #include "support/export_folders.h"
 #include "support/window_fixture.h"
 

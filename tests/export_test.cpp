@@ -1,7 +1,7 @@
 // The export: the earlier export kept aside until a pull has succeeded, and
 // the busy box that keeps the window from input while the steps run.
 
-#include "Common/utf8.h"
+#include "Data/utf8.h"
 #include "export_folder.h"
 #include "support/export_folders.h"
 #include "support/named_rows.h"

@@ -1,7 +1,7 @@
 // The stand-in adb must be as strict as the tests need it: it answers only
 // the vectors the tool issues, like adb does, and records every run whole.
 
-#include "Common/utf8.h"
+#include "Data/utf8.h"
 #include "support/fake_headset.h"
 #include "support/named_rows.h"
 #include "support/temp_home.h"

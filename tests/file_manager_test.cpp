@@ -2,9 +2,9 @@
 // what becomes of its failures. The search path is the test's own and holds
 // only the stand-in opener. Windows asks the shell instead: nothing to run.
 
-#include "Common/errors.h"
 #include "Common/file_manager.h"
-#include "Common/utf8.h"
+#include "Data/errors.h"
+#include "Data/utf8.h"
 #include "support/named_rows.h"
 #include "support/temp_home.h"
 

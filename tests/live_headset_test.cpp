@@ -3,9 +3,9 @@
 // appear only once the tool has made a fresh headset ready.
 
 #include "Common/adb_manager.h"
-#include "Common/utf8.h"
 #include "Common/zarvo_helper.h"
 #include "Data/csv_reader.h"
+#include "Data/utf8.h"
 #include "fake_adb/live_writer.h"
 #include "support/adb_calls.h"
 #include "support/core_services.h"

@@ -2,11 +2,11 @@
 // the samples (or the error) of a whole read of the same bytes, and says
 // truly what it changed.
 
-#include "Common/utf8.h"
 #include "Data/csv_reader.h"
 #include "Data/log_file.h"
 #include "Data/log_follower.h"
 #include "Data/log_parser.h"
+#include "Data/utf8.h"
 #include "log_rows/log_rows.h"
 #include "support/named_rows.h"
 #include "support/samples.h"

@@ -1,7 +1,7 @@
 // The time period that brings a sample of a long log into the chart window,
 // as a jump from an incident needs it.
 
-#include "Common/errors.h"
+#include "Data/errors.h"
 #include "Graph/chart_layout.h"
 #include "support/named_rows.h"
 

@@ -1,5 +1,5 @@
-#include "Common/utf8.h"
 #include "Common/zarvo_helper.h"
+#include "Data/utf8.h"
 #include "support/named_rows.h"
 #include "support/temp_home.h"
 

@@ -1,4 +1,4 @@
-#include "Common/utf8.h"
+#include "Data/utf8.h"
 #include "support/named_rows.h"
 
 #include <gtest/gtest.h>

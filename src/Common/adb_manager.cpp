@@ -2,8 +2,8 @@
 
 #include "Common/adb_commands.h"
 #include "Common/child_process.h"
-#include "Common/utf8.h"
 #include "Common/zarvo_helper.h"
+#include "Data/utf8.h"
 
 #include <iostream>
 #include <optional>

@@ -1,8 +1,8 @@
 #include "Common/child_process.h"
 
 #include "Common/child_launch.h"
-#include "Common/errors.h"
-#include "Common/utf8.h"
+#include "Data/errors.h"
+#include "Data/utf8.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,9 +3,9 @@
 
 #include "Common/error_log.h"
 
-#include "Common/errors.h"
 #include "Common/platform.h"
-#include "Common/utf8.h"
+#include "Data/errors.h"
+#include "Data/utf8.h"
 
 #include <cerrno>
 #include <cstdio>

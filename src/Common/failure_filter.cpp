@@ -1,7 +1,7 @@
 #include "Common/failure_filter.h"
 
 #include "Common/error_log.h"
-#include "Common/errors.h"
+#include "Data/errors.h"
 
 #include <typeinfo>
 

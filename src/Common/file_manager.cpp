@@ -4,8 +4,8 @@
 
 #include "Common/file_manager.h"
 
-#include "Common/errors.h"
-#include "Common/utf8.h"
+#include "Data/errors.h"
+#include "Data/utf8.h"
 
 #include <string>
 

@@ -2,9 +2,7 @@
 
 #include "Common/ui_thread.h"
 
-#include <QApplication>
-#include <QMessageBox>
-
+#include <atomic>
 #include <iostream>
 #include <mutex>
 
@@ -13,16 +11,11 @@ namespace {
 
 std::mutex handler_mutex;
 NoticeHandler custom_handler;
+std::atomic<NoticeBox> notice_box{nullptr};
 
-void show_message_box(const std::string& title, const std::string& text)
+void show_on_standard_error(const std::string& title, const std::string& text)
 {
-    run_on_ui_thread([&] {
-        if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-            std::cerr << title << ": " << text;
-            return;
-        }
-        QMessageBox::information(nullptr, QString::fromStdString(title), QString::fromStdString(text));
-    });
+    run_on_ui_thread([&] { std::cerr << title << ": " << text; });
 }
 
 }  // namespace
@@ -36,14 +29,21 @@ void show_notice(const std::string& title, const std::string& text)
     }
     if (handler)
         handler(title, text);
+    else if (const NoticeBox box = notice_box.load())
+        box(title, text);
     else
-        show_message_box(title, text);
+        show_on_standard_error(title, text);
 }
 
 void set_notice_handler(NoticeHandler handler)
 {
     const std::scoped_lock guard(handler_mutex);
     custom_handler = std::move(handler);
+}
+
+void set_notice_box(NoticeBox box)
+{
+    notice_box.store(box);
 }
 
 }  // namespace zarvo

@@ -16,4 +16,10 @@ void show_notice(const std::string& title, const std::string& text);
 // restores the box.
 void set_notice_handler(NoticeHandler handler);
 
+// The message box itself belongs to the widgets above this library: the
+// program installs it at start-up. Until then a notice goes to standard error
+// (from the UI thread, as the box would).
+using NoticeBox = void (*)(const std::string& title, const std::string& text);
+void set_notice_box(NoticeBox box);
+
 }  // namespace zarvo

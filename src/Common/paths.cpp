@@ -1,11 +1,11 @@
 #include "Common/paths.h"
 
 #include "Common/error_log.h"
-#include "Common/errors.h"
 #include "Common/messages.h"
 #include "Common/notice.h"
 #include "Common/platform.h"
-#include "Common/utf8.h"
+#include "Data/errors.h"
+#include "Data/utf8.h"
 
 namespace zarvo {
 

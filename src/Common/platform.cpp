@@ -3,8 +3,8 @@
 
 #include "Common/platform.h"
 
-#include "Common/errors.h"
-#include "Common/utf8.h"
+#include "Data/errors.h"
+#include "Data/utf8.h"
 
 #include <QLocale>
 #include <QStandardPaths>

@@ -1,5 +1,5 @@
-#include "Common/utf8.h"
 #include "Common/zarvo_helper.h"
+#include "Data/utf8.h"
 
 #include <filesystem>
 #include <system_error>
@@ -70,6 +70,8 @@ void start_core_services()
 {
     get_device();
     open_error_log(get_user_dir() / error_log_name);
+    // What the data layer passes over is logged like any other failure.
+    set_report_sink(&set_log_text);
     install_translator(get_os_language());
 }
 

@@ -2,13 +2,13 @@
 // The core services: every other unit starts from here.
 
 #include "Common/error_log.h"
-#include "Common/errors.h"
 #include "Common/messages.h"
 #include "Common/notice.h"
 #include "Common/paths.h"
 #include "Common/platform.h"
-#include "Common/utf8.h"
 #include "Common/zarvo_device.h"
+#include "Data/errors.h"
+#include "Data/utf8.h"
 
 #include <map>
 #include <string>
@@ -37,8 +37,9 @@ ZarvoDevice& get_device();
 
 // Start-up of the core services, once per process before any other work: the
 // device record, the user data directory, the error log (opened for
-// appending) and the translator for the user's language. Throws when the user
-// data directory cannot be created or the error log cannot be opened.
+// appending, and the sink of the data layer's reports) and the translator for
+// the user's language. Throws when the user data directory cannot be created
+// or the error log cannot be opened.
 void start_core_services();
 
 // What the user is told when start_core_services has failed: a title and a

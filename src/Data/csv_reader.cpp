@@ -1,9 +1,8 @@
 #include "Data/csv_reader.h"
 
-#include "Common/error_log.h"
-#include "Common/errors.h"
-#include "Common/utf8.h"
+#include "Data/errors.h"
 #include "Data/log_file.h"
+#include "Data/utf8.h"
 
 #include <algorithm>
 #include <system_error>
@@ -80,7 +79,7 @@ void CSVReader::add_file(const fs::path& file)
     if (!app) {
         // Such a log names no app; skipping it keeps the other apps listed.
         if (skipped_names_.insert(name).second)
-            set_log_text(error_report(
+            hand_up_report(error_report(
                 ValueError("skipped the performance log \"" + name + "\": its name holds no \"-\" before the app name")));
         return;
     }

@@ -41,7 +41,8 @@ public:
 
     // Walks the log store and returns the app list, in order of first
     // appearance, and each app's log names; keeps both as names and
-    // name_and_path. A log name without "-" is skipped, and logged once.
+    // name_and_path. A log name without "-" is skipped, and its
+    // report handed up (hand_up_report) once.
     std::pair<std::vector<std::string>, AppLogs> get_csv_names();
 
     // The samples of the app's newest log (its greatest name), oldest first,

@@ -1,6 +1,6 @@
 #include "Data/log_file.h"
 
-#include "Common/errors.h"
+#include "Data/errors.h"
 #include "Data/large_memory.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "Data/log_follower.h"
 
-#include "Common/errors.h"
-#include "Common/utf8.h"
+#include "Data/errors.h"
 #include "Data/large_memory.h"
+#include "Data/utf8.h"
 
 #include <cerrno>
 #include <cstring>

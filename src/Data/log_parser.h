@@ -2,7 +2,7 @@
 // The performance log format: CSV text, one header row, then one sample per
 // row with the twenty fields of ZarvoData by column position.
 
-#include "Common/errors.h"
+#include "Data/errors.h"
 #include "Data/zarvo_data.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "Data/text_encoding.h"
 
-#include "Common/utf8.h"
+#include "Data/utf8.h"
 
 // The one platform choice of this unit: Windows reads logs in the ANSI code
 // page, every other system in UTF-8.

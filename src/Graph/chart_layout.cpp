@@ -1,6 +1,6 @@
 #include "Graph/chart_layout.h"
 
-#include "Common/errors.h"
+#include "Data/errors.h"
 
 #include <algorithm>
 #include <cmath>

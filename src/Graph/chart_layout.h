@@ -4,7 +4,7 @@
 // the marker and the legend. Nothing here touches a widget, so every number the
 // charts show can be checked without a window.
 
-#include "Common/errors.h"
+#include "Data/errors.h"
 #include "Data/zarvo_data.h"
 
 #include <array>

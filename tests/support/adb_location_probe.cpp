@@ -2,7 +2,7 @@
 // the companion app's package file, one per line.
 
 #include "Common/adb_manager.h"
-#include "Common/utf8.h"
+#include "Data/utf8.h"
 
 #include <iostream>
 

@@ -1,8 +1,8 @@
 #include "support/fake_headset.h"
 
 #include "Common/platform.h"
-#include "Common/utf8.h"
 #include "Common/zarvo_helper.h"
+#include "Data/utf8.h"
 #include "support/temp_home.h"
 
 #include <QJsonArray>

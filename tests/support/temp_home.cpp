@@ -1,6 +1,6 @@
 #include "support/temp_home.h"
 
-#include "Common/zarvo_helper.h"
+#include "Common/error_log.h"
 
 #include <cstdlib>
 #include <fstream>

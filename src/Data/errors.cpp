@@ -1,8 +1,10 @@
-#include "Common/errors.h"
+#include "Data/errors.h"
 
-#include "Common/call_stack.h"
+#include "Data/call_stack.h"
 
+#include <atomic>
 #include <filesystem>
+#include <iostream>
 #include <sstream>
 #include <system_error>
 #include <typeinfo>
@@ -76,6 +78,23 @@ std::string error_report(std::exception_ptr error, std::source_location caught_a
     std::ostringstream text;
     text << "unknown exception\n  caught at " << place(caught_at);
     return text.str();
+}
+
+namespace {
+std::atomic<ReportSink> report_sink{nullptr};
+}  // namespace
+
+void set_report_sink(ReportSink sink)
+{
+    report_sink.store(sink);
+}
+
+void hand_up_report(const std::string& report)
+{
+    if (const ReportSink sink = report_sink.load())
+        sink(report);
+    else
+        std::cerr << "zarvo_performance_tool: " << report << '\n';
 }
 
 }  // namespace zarvo

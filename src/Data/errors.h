@@ -88,4 +88,12 @@ std::string error_report(const std::exception& error,
 std::string error_report(std::exception_ptr error,
                          std::source_location caught_at = std::source_location::current());
 
+// The data layer never writes the error log itself: a failure it passes over
+// (a log it skips) goes, as a finished error report, to the sink the layer
+// above sets at start-up. Without a sink the report goes to standard error.
+// Both calls are safe from any thread.
+using ReportSink = void (*)(const std::string& report);
+void set_report_sink(ReportSink sink);
+void hand_up_report(const std::string& report);
+
 }  // namespace zarvo

@@ -2,7 +2,7 @@
 // Windows, backtrace and dladdr elsewhere), and only the Itanium C++ ABI
 // needs names decoded: MSVC's are readable as they are. Hence the #ifdefs.
 
-#include "Common/call_stack.h"
+#include "Data/call_stack.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "Common/utf8.h"
+#include "Data/utf8.h"
 
 #include <cstdint>
 #include <cstring>
