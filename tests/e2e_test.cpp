@@ -189,6 +189,9 @@ TEST_F(Program, ReadyHeadsetLiveWindow)
     // Poll after poll: the check sequence and the pull, then the check
     // sequence and the running query; the last poll may still be under way.
     const Calls poll = expected(test::join({test::ready_pull, test::ready_running}));
+    // Two whole polls at the least; a slow machine (or a sanitizer build) may
+    // need more than the wait above for them.
+    EXPECT_TRUE(wait_for([&] { return headset.calls().size() >= 2 * poll.size(); }, 15s));
     const Calls calls = headset.calls();
     ASSERT_GE(calls.size(), 2 * poll.size());
     for (std::size_t i = 0; i < calls.size(); ++i)

@@ -198,6 +198,16 @@ struct ReflowCase {
 
 class Reflow : public WindowFixture, public testing::WithParamInterface<ReflowCase> {};
 
+// Delivers every layout request posted so far, and those that laying out
+// posts in turn: no waiting on the clock, which a busy machine outruns.
+void lay_out_what_waits()
+{
+    for (int round = 0; round < 5; ++round) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QApplication::processEvents();
+    }
+}
+
 TEST_P(Reflow, OnlyWhenThePanelNeedsAnotherSize)
 {
     const auto& c = GetParam();
@@ -207,7 +217,7 @@ TEST_P(Reflow, OnlyWhenThePanelNeedsAnotherSize)
     shown.fps = 12;
     shown.used_memory = 1810;
     window->update_item(shown);
-    QTest::qWait(100);  // the window's first layout and the values' settle
+    lay_out_what_waits();  // the window's first layout and the values'
     const int panel_width = window->zarvo_app_info->width();
     const int chart_area_x = window->zarvo_app_graph->x();
     const LayoutRequests requests(window->tab_parent);
@@ -216,7 +226,7 @@ TEST_P(Reflow, OnlyWhenThePanelNeedsAnotherSize)
     shown.fps = c.fps;
     shown.used_memory = c.used_memory;
     window->update_item(shown);
-    QTest::qWait(100);
+    lay_out_what_waits();
 
     EXPECT_EQ(requests.count > 0, c.wider);
     EXPECT_EQ(window->zarvo_app_info->width() > panel_width, c.wider);
