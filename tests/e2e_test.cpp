@@ -7,6 +7,7 @@
 #include "support/adb_calls.h"
 #include "support/export_folders.h"
 #include "support/fake_headset.h"
+#include "support/polling.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -47,15 +48,7 @@ std::map<std::string, std::string> folder_content(const fs::path& folder)
     return files;
 }
 
-bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds limit)
-{
-    for (auto waited = 0ms; waited < limit; waited += 50ms) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return done();
-}
+using test::wait_for;
 
 // Runs a helper program to its end and returns its standard output.
 std::string run(const QString& program, const QStringList& arguments)

@@ -5,6 +5,7 @@
 
 #include "support/session_logs.h"
 #include "support/window_fixture.h"
+#include "support/window_picture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -27,21 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::WindowFixture;
 
-class SessionRendering : public WindowFixture {
-protected:
-    // The window as the X server shows it.
-    static void save_picture(const QWidget& window, const fs::path& file)
-    {
-        const QRect frame = window.frameGeometry();
-        const QPixmap picture =
-            window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
-        // Written whole or not at all: other tests may look at the same file.
-        QSaveFile out(QString::fromStdString(file.string()));
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(picture.save(&out, "PNG"));
-        ASSERT_TRUE(out.commit());
-    }
-};
+class SessionRendering : public WindowFixture {};
 
 // Ten minutes of a session with a few drops, invalid frames and a hot GPU.
 std::vector<ZarvoData> eventful_session()
@@ -143,7 +130,7 @@ TEST_F(SessionRendering, SummaryComparisonAndIncidentsAreWholeOnScreen)
     for (const QPushButton* button : {tab.open_reference_button, tab.copy_button})
         EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), button->width()) << button->text().toStdString();
 
-    save_picture(*window->root, fs::path(ZARVO_BUILD_DIR) / "session_tab.png");
+    test::save_window_picture(*window->root, fs::path(ZARVO_BUILD_DIR) / "session_tab.png");
 }
 
 }  // namespace

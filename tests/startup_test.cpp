@@ -1,6 +1,7 @@
 #include "Common/zarvo_helper.h"
 #include "Data/utf8.h"
 #include "support/named_rows.h"
+#include "support/polling.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -359,15 +360,7 @@ private:
     QString display_;
 };
 
-bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds limit)
-{
-    for (auto waited = 0ms; waited < limit; waited += 50ms) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return done();
-}
+using test::wait_for;
 
 // Every entry below `root` with the bytes of each file: what a failed start
 // must leave as it found it.

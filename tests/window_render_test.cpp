@@ -6,6 +6,7 @@
 #include "Graph/chart_canvas.h"
 #include "log_generator.h"
 #include "support/window_fixture.h"
+#include "support/window_picture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -38,18 +39,6 @@ protected:
         bench::write_realistic_log(headset.performance_dir() / "1662357790-com.zarvo.museum-performance.csv", 300);
     }
 
-    // The window as the X server shows it.
-    static void save_picture(const QWidget& window, const fs::path& file)
-    {
-        const QRect frame = window.frameGeometry();
-        const QPixmap picture =
-            window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
-        // Written whole or not at all: other tests may look at the same file.
-        QSaveFile out(QString::fromStdString(file.string()));
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(picture.save(&out, "PNG"));
-        ASSERT_TRUE(out.commit());
-    }
 };
 
 // The horizontal extent of a rectangle of the figure, in the view's pixels;
@@ -142,7 +131,7 @@ TEST_F(Rendering, EveryChartStaysWholeInsideTheView)
         EXPECT_LE(written.right, viewport.width());
     }
 
-    save_picture(*window->root, fs::path(ZARVO_BUILD_DIR) / "window.png");
+    test::save_window_picture(*window->root, fs::path(ZARVO_BUILD_DIR) / "window.png");
 
     // Scrolled to the end, the bottom row is in view, the frame and render
     // times chart whole with its x labels.
@@ -154,7 +143,7 @@ TEST_F(Rendering, EveryChartStaysWholeInsideTheView)
     const int labels_below = QFontMetrics(bottom->axis(QCPAxis::atBottom)->labelFont()).height() * 2;
     EXPECT_GE(origin.y() + bottom->top(), 0);
     EXPECT_LE(origin.y() + bottom->top() + bottom->height() + labels_below, viewport.height());
-    save_picture(*window->root, fs::path(ZARVO_BUILD_DIR) / "window_scrolled.png");
+    test::save_window_picture(*window->root, fs::path(ZARVO_BUILD_DIR) / "window_scrolled.png");
 }
 
 }  // namespace
