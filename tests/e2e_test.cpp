@@ -159,11 +159,7 @@ protected:
 TEST_F(Program, ReadyHeadsetLiveWindow)
 {
     fs::remove_all(headset.performance_dir());
-    auto state = test::ready_headset();
-    state.properties["persist.sys.metricstool.recordCSV"] = "true";
-    const std::int64_t clock = 1'700'000'010 + 14;
-    state.live = test::LiveHeadset{3, {}, clock, clock - 299};
-    headset.set_state(state);
+    headset.set_state(test::recorded_live_headset());
     start();
 
     ASSERT_TRUE(wait_for(
@@ -376,7 +372,9 @@ TEST_P(ExportEnd, LosesNothingOfTheEarlierExport)
         // Ended at once by the signal, the tool left the earlier export aside.
         EXPECT_TRUE(fs::exists(user_dir / ".ExportCSV-kept"));
         start();
-        EXPECT_TRUE(wait_for([&] { return test::tree_of(exported) == before; }, 15s));
+        // Put back, and the folder set aside gone: the start settles both.
+        EXPECT_TRUE(wait_for(
+            [&] { return test::tree_of(exported) == before && !fs::exists(user_dir / ".ExportCSV-kept"); }, 15s));
     } else {
         const auto records = home.error_log_messages();
         EXPECT_NE(std::find(records.begin(), records.end(),

@@ -332,8 +332,7 @@ TEST_F(Live, FirstReReadComesAfterOneSecondAndFollowsTheApp)
     EXPECT_TRUE(window->chart_updater.csv_datas.empty());  // not yet a second since the window was built
     EXPECT_EQ(window->fps_label->text(), "");
 
-    window->chart_updater.start_update_file_time = steady_seconds() - 1.01;
-    window->chart_updater.chart_pass();
+    reread(*window);
     ASSERT_EQ(window->chart_updater.csv_datas.size(), 5u);
     EXPECT_EQ(window->sdk_version_label->text(), "SDK Version : 1.2.4");
     EXPECT_EQ(window->cpu_temperature_label->text(), "41.4");
@@ -342,8 +341,7 @@ TEST_F(Live, FirstReReadComesAfterOneSecondAndFollowsTheApp)
     window->combox->setEditText("beta");
     window->chart_updater.chart_pass();
     EXPECT_EQ(window->chart_updater.csv_datas.size(), 5u);  // the change waits for the next re-read
-    window->chart_updater.start_update_file_time = steady_seconds() - 1.01;
-    window->chart_updater.chart_pass();
+    reread(*window);
     EXPECT_EQ(window->chart_updater.csv_datas.size(), 9u);
     EXPECT_EQ(window->sdk_version_label->text(), "SDK Version : 1.2.8");
 }
@@ -355,13 +353,11 @@ TEST_F(Live, LogWithoutSamplesKeepsTheScreen)
     window->csv_reader.get_csv_names();
     window->names.set(std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"alpha"}));
     window->combox->setEditText("alpha");
-    window->chart_updater.start_update_file_time = steady_seconds() - 1.01;
-    window->chart_updater.chart_pass();
+    reread(*window);
     ASSERT_EQ(window->sdk_version_label->text(), "SDK Version : 1.2.4");
 
     store_log("alpha", header);
-    window->chart_updater.start_update_file_time = steady_seconds() - 1.01;
-    window->chart_updater.chart_pass();
+    reread(*window);
     EXPECT_TRUE(window->chart_updater.csv_datas.empty());
     EXPECT_EQ(window->sdk_version_label->text(), "SDK Version : 1.2.4");
     EXPECT_NE(chart_in_cell(*window->figure, 1), nullptr);
@@ -398,8 +394,7 @@ TEST_P(Switch, NeverShowsOneAppsDataUnderAnothersName)
     window->csv_reader.get_csv_names();
     window->names.set(std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"alpha", "beta"}));
     window->set_combo_text("alpha");
-    window->chart_updater.start_update_file_time = steady_seconds() - 1.01;
-    window->chart_updater.chart_pass();
+    reread(*window);
     ASSERT_EQ(window->sdk_version_label->text(), "SDK Version : 1.2.4");
 
     const fs::path log = store() / ("1662357787-" + c.app + "-performance.csv");

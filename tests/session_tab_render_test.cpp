@@ -72,8 +72,7 @@ TEST_F(SessionRendering, SummaryComparisonAndIncidentsAreWholeOnScreen)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window->root));
     window->device_poller.poll_device();
     ASSERT_EQ(window->combox->currentText(), "com.zarvo.demo");
-    window->chart_updater.start_update_file_time = steady_seconds() - 1.01;
-    window->chart_updater.chart_pass();
+    reread(*window);
     SessionTab& tab = *window->session_tab;
     ASSERT_TRUE(tab.review());
     ASSERT_GE(tab.review()->incidents.size(), 5u);

@@ -48,13 +48,6 @@ protected:
         window.set_combo_text(QString::fromStdString(app));
     }
 
-    // A pass of the chart updater that re-reads the log.
-    static void reread(ZarvoGraphWindow& window)
-    {
-        window.chart_updater.start_update_file_time = steady_seconds() - 1.01;
-        window.chart_updater.chart_pass();
-    }
-
     static std::string cell(const ZarvoGraphWindow& window, SummaryRow row, int column)
     {
         return window.session_tab->summary_table->item(static_cast<int>(row), column)->text().toStdString();
@@ -583,11 +576,7 @@ TEST_F(SessionTabTest, EveryCaptionHasItsChineseText)
 TEST_F(SessionTabTest, LiveHeadsetGivesASummaryAndIncidents)
 {
     fs::remove_all(headset.performance_dir());
-    auto state = test::ready_headset();
-    state.properties["persist.sys.metricstool.recordCSV"] = "true";
-    const std::int64_t clock = 1'700'000'010 + 14;
-    state.live = test::LiveHeadset{3, {}, clock, clock - 299};
-    headset.set_state(state);
+    headset.set_state(test::recorded_live_headset());
 
     const auto window = open_window(true);
     ASSERT_TRUE(wait_until(

@@ -81,8 +81,7 @@ TEST_F(Rendering, EveryChartStaysWholeInsideTheView)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window->root));
     window->device_poller.poll_device();
     ASSERT_EQ(window->combox->currentText(), "com.zarvo.demo");
-    window->chart_updater.start_update_file_time = steady_seconds() - 1.01;
-    window->chart_updater.chart_pass();
+    reread(*window);
     ASSERT_EQ(window->chart_updater.csv_datas.size(), 1100u);
     QTest::qWait(300);
 

@@ -90,6 +90,16 @@ const std::map<std::string, std::string> headset_properties{
 
 }  // namespace
 
+HeadsetState recorded_live_headset()
+{
+    HeadsetState state = ready_headset();
+    state.properties["persist.sys.metricstool.recordCSV"] = "true";
+    // 1'700'000'010 starts an app turn of 30 s.
+    const std::int64_t clock = 1'700'000'010 + 14;
+    state.live = LiveHeadset{3, {}, clock, clock - 299};
+    return state;
+}
+
 HeadsetState ready_headset()
 {
     HeadsetState state;

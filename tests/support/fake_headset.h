@@ -60,6 +60,9 @@ HeadsetState ready_headset();
 HeadsetState other_android_device();
 // Nothing attached: adb reports no device.
 HeadsetState no_headset();
+// A ready headset, recording, live with its clock held still so that the
+// logs stay put: five minutes recorded across ten app turns.
+HeadsetState recorded_live_headset();
 
 class FakeHeadset {
 public:

@@ -42,6 +42,14 @@ protected:
         return QTest::qWaitFor(done, ms);
     }
 
+    // A pass of the chart updater that re-reads the shown app's log, as the
+    // first pass a second after the last re-read does.
+    static void reread(ZarvoGraphWindow& window)
+    {
+        window.chart_updater.start_update_file_time = steady_seconds() - 1.01;
+        window.chart_updater.chart_pass();
+    }
+
     std::filesystem::path store() const { return home.path() / ".tempcsv" / "Performance"; }
 
     NoticeRecorder notices;
