@@ -119,9 +119,8 @@ void ChartUpdater::show_samples(std::int64_t marker, const ZarvoData& shown)
     // A pass that would draw exactly what is on screen is skipped: same
     // samples, window, marker and values.
     const double period = window_.time_perid;
-    std::string state = csv_datas.empty() ? std::string("empty")
-                                          : std::to_string(samples_generation_) + '/' + std::to_string(period) +
-                                                '/' + std::to_string(marker);
+    const ScreenState state =
+        csv_datas.empty() ? ScreenState{} : ScreenState{false, samples_generation_, period, marker};
     if (state == on_screen_)
         return;
     const std::vector<std::int64_t> line = marker < 0 ? std::vector<std::int64_t>{} : std::vector{marker};
@@ -130,7 +129,7 @@ void ChartUpdater::show_samples(std::int64_t marker, const ZarvoData& shown)
         window_.update_item(shown);
     });
     if (shown_now)
-        on_screen_ = std::move(state);
+        on_screen_ = state;
 }
 
 }  // namespace zarvo

@@ -62,8 +62,16 @@ private:
     std::optional<std::string> samples_app_;
     // Counts the changes of csv_datas, so that the memo below can tell them apart.
     std::uint64_t samples_generation_ = 0;
-    // What the screen shows now.
-    std::string on_screen_;
+    // What a drawing pass put on screen: the samples (by their generation),
+    // the window and the marker. An empty list looks the same whatever the rest.
+    struct ScreenState {
+        bool empty = true;
+        std::uint64_t generation = 0;
+        double period = 0;
+        std::int64_t marker = -1;
+        bool operator==(const ScreenState&) const = default;
+    };
+    std::optional<ScreenState> on_screen_;
     // The Session tab's summary and incidents of csv_datas.
     SessionReviewer reviewer_;
 };
