@@ -25,6 +25,8 @@ struct SessionReview {
     // The size of the sample list the summary and the incidents come from;
     // a jump to an incident places the chart window in a list of this size.
     std::size_t sample_count = 0;
+    // The samples themselves, shared by every review of the same generation.
+    std::shared_ptr<const std::vector<ZarvoData>> samples = std::make_shared<const std::vector<ZarvoData>>();
     SessionSummary summary = summarize_session({});
     IncidentThresholds thresholds;
     std::vector<Incident> incidents;

@@ -498,15 +498,16 @@ void SessionTab::open_reference_log()
         // A long log takes a while to read; the window stays responsive and
         // the result comes back through the event loop.
         reader_ = std::thread([this, context, file] {
-            std::optional<SessionSummary> summary;
+            std::optional<ReferenceLog> read;
             std::exception_ptr failure;
             try {
-                summary = summarize_session(read_log_file(file));
+                auto samples = std::make_shared<const std::vector<ZarvoData>>(read_log_file(file));
+                read = ReferenceLog{file, samples, summarize_session(*samples)};
             } catch (...) {
                 failure = std::current_exception();
             }
             QMetaObject::invokeMethod(
-                context, [this, file, summary, failure] { take_reference(file, summary, failure); },
+                context, [this, file, read = std::move(read), failure] { take_reference(file, read, failure); },
                 Qt::QueuedConnection);
         });
     } catch (...) {
@@ -514,7 +515,7 @@ void SessionTab::open_reference_log()
     }
 }
 
-void SessionTab::take_reference(const fs::path& file, std::optional<SessionSummary> summary,
+void SessionTab::take_reference(const fs::path& file, std::optional<ReferenceLog> read,
                                 std::exception_ptr failure)
 {
     // The worker posted this as its last act.
@@ -522,12 +523,12 @@ void SessionTab::take_reference(const fs::path& file, std::optional<SessionSumma
         reader_.join();
     QApplication::restoreOverrideCursor();
     open_reference_button->setEnabled(true);
-    if (failure || !summary) {
+    if (failure || !read) {
         set_log_text(error_report(failure));
         show_notice(text_of("Reference log"), read_failure_text(file, failure));
         return;
     }
-    reference_ = ReferenceLog{file, *summary};
+    reference_ = std::move(read);
     show_labels();
     show_summary();
 }

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 class QAbstractTableModel;
 class QDoubleSpinBox;
@@ -33,9 +34,11 @@ class QWidget;
 
 namespace zarvo {
 
-// A reference log that was read: where it came from and its summary.
+// A reference log that was read: where it came from, its samples and their
+// summary.
 struct ReferenceLog {
     std::filesystem::path file;
+    std::shared_ptr<const std::vector<ZarvoData>> samples;
     SessionSummary summary;
 };
 
@@ -101,7 +104,7 @@ private:
     void show_incidents(const std::shared_ptr<const SessionReview>& previous);
     // On the UI thread, once the worker has read `file`: its summary, or why
     // it could not be read.
-    void take_reference(const std::filesystem::path& file, std::optional<SessionSummary> summary,
+    void take_reference(const std::filesystem::path& file, std::optional<ReferenceLog> read,
                         std::exception_ptr failure);
     // Whether this session has samples to show beside a reference.
     bool has_session_samples() const;
