@@ -194,25 +194,6 @@ QString choose_with_dialog(QWidget* parent, const QString& folder)
         session_text("Performance logs") + " (*.csv);;" + session_text("All files") + " (*)");
 }
 
-// A cell as the message shows it: on one line and short.
-std::string shown_cell(const std::string& cell)
-{
-    constexpr std::size_t longest = 60;
-    std::string shown = cell.substr(0, longest);
-    for (char& c : shown) {
-        if (static_cast<unsigned char>(c) < 0x20)
-            c = ' ';
-    }
-    // Never end inside a UTF-8 sequence.
-    while (shown.size() < cell.size() && !shown.empty() && (static_cast<unsigned char>(shown.back()) & 0xC0) == 0x80)
-        shown.pop_back();
-    if (!shown.empty() && shown.size() < cell.size() && static_cast<unsigned char>(shown.back()) >= 0xC0)
-        shown.pop_back();
-    if (shown.size() < cell.size())
-        shown += "...";
-    return shown;
-}
-
 // Why a reference log could not be read, in the user's language, with the
 // place of the fault: file, line, column and cell.
 std::string read_failure_text(const fs::path& file, std::exception_ptr failure)
@@ -231,10 +212,8 @@ std::string read_failure_text(const fs::path& file, std::exception_ptr failure)
             lines.push_back(labelled("Cell:", "\"" + shown_cell(error.cell()) + "\""));
             lines.push_back(text_of("The cell does not hold a value of the column's kind."));
         } else {
-            char byte[8];
-            std::snprintf(byte, sizeof byte, "0x%02X",
-                          static_cast<unsigned char>(error.cell().empty() ? 0 : error.cell()[0]));
-            lines.push_back(labelled("A byte cannot be decoded in the workstation's text encoding:", byte));
+            const auto byte = static_cast<unsigned char>(error.cell().empty() ? 0 : error.cell()[0]);
+            lines.push_back(labelled("A byte cannot be decoded in the workstation's text encoding:", byte_text(byte)));
         }
     } catch (const PermissionError&) {
         lines = {text_of("The reference log cannot be opened."), labelled("File:", path_to_utf8(file)),

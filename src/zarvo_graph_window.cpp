@@ -151,8 +151,9 @@ void ZarvoGraphWindow::init()
     performance->addWidget(zarvo_app_graph_scollbar);
 
     {
-        // No worker exists yet; the lock is taken all the same, as every
-        // change of the log store is made under it.
+        // No worker exists yet; the lock is taken all the same, as it is by
+        // every removal the window makes (the adb manager's own removal before
+        // an app query or an export runs without it).
         const std::scoped_lock guard(lock);
         delete_csv_files();
     }

@@ -275,6 +275,46 @@ TEST(LogText, ErrorMessageCutsAHugeCellShort)
     }
 }
 
+// The one way every message shows a cell: the error log and the Session
+// tab's notice alike.
+struct ShownCellCase {
+    const char* name;
+    std::string cell;
+    std::string shown;
+};
+
+class ShownCell : public testing::TestWithParam<ShownCellCase> {};
+
+TEST_P(ShownCell, EscapesControlBytesAndCutsOnACharacter)
+{
+    EXPECT_EQ(shown_cell(GetParam().cell), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, ShownCell,
+    testing::Values(
+        ShownCellCase{.name = "Plain", .cell = "7x2", .shown = "7x2"},
+        ShownCellCase{.name = "Empty", .cell = "", .shown = ""},
+        ShownCellCase{.name = "ControlBytes",
+                      .cell = std::string("a\tb\r\nc\x7f\0", 8),
+                      .shown = "a\\tb\\r\\nc\\x7F\\x00"},
+        ShownCellCase{.name = "ExactlyTheLongest", .cell = std::string(120, 'x'), .shown = std::string(120, 'x')},
+        ShownCellCase{.name = "OneByteTooLong", .cell = std::string(121, 'x'), .shown = std::string(120, 'x') + "..."},
+        ShownCellCase{.name = "CutWouldSplitACharacter",
+                      .cell = std::string(119, 'x') + "\xC3\xA9" + "y",
+                      .shown = std::string(119, 'x') + "..."},
+        ShownCellCase{.name = "WholeCharacterAtTheCut",
+                      .cell = std::string(118, 'x') + "\xC3\xA9" + "y",
+                      .shown = std::string(118, 'x') + "\xC3\xA9..."}),
+    test::row_name);
+
+TEST(LogText, ByteTextIsTwoCapitalHexDigits)
+{
+    EXPECT_EQ(byte_text(0x00), "0x00");
+    EXPECT_EQ(byte_text(0xAB), "0xAB");
+    EXPECT_EQ(byte_text(0xFF), "0xFF");
+}
+
 TEST(LogText, GetDataFromArrayFallsBackOnlyPastTheRow)
 {
     const std::vector<std::string_view> row = {"17", "", " 3"};

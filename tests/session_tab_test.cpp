@@ -483,6 +483,11 @@ INSTANTIATE_TEST_SUITE_P(
                          .details = "Line: 3\nColumn: 18 (cpu_temperature)\nCell: \"\"\n"
                                     "The cell does not hold a value of the column's kind.\n",
                          .logged = "LogFormatError"},
+        BadReferenceCase{.name = "CellWithATab",
+                         .content = with_row(2, "1700000000,7\t2,3,3,1440,1584,72,0,14,4,9,1,1,40,50,2000,3000,40.0,42.0,1.2.0\n"),
+                         .details = "Line: 2\nColumn: 2 (fps)\nCell: \"7\\t2\"\n"
+                                    "The cell does not hold a value of the column's kind.\n",
+                         .logged = "the cell \"7\\t2\" is not a whole number"},
         BadReferenceCase{.name = "UndecodableByte",
                          .content = with_row(2, "1700000000,72,3,3,1440,1584,72,0,14,4,9,1,1,40,50,2000,3000,40.0,42.0,1.\xff\n"),
                          .details = "Line: 2\nA byte cannot be decoded in the workstation's text encoding: 0xFF\n",

@@ -8,6 +8,7 @@
 
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdlib>
@@ -400,6 +401,28 @@ struct BoxCase {
 
 class StartFailureBox : public testing::TestWithParam<BoxCase> {};
 
+// The program and what it loads beside it, copied into a folder that every
+// user may enter: a user other than the one who built it may be unable to
+// reach the build folder, wherever the checkout lies.
+class ProgramCopy {
+public:
+    ProgramCopy()
+    {
+        const fs::path folder = path_from_utf8(temp_.path().toStdString());
+        const fs::path built = path_from_utf8(program_path.toStdString()).parent_path();
+        for (const char* name : {"zarvo_performance_tool", "refresh.png"})
+            fs::copy_file(built / name, folder / name);
+        fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+        path_ = QString::fromStdString(path_to_utf8(folder / "zarvo_performance_tool"));
+    }
+    const QString& path() const { return path_; }
+
+private:
+    QTemporaryDir temp_;
+    QString path_;
+};
+
 // The program started as from a desktop launcher, on a screen of its own:
 // the same failure as on standard error, in a box that says which path is in
 // the way and what to do; closing the box ends the program with status 1.
@@ -427,7 +450,9 @@ TEST_P(StartFailureBox, ShowsWhatToDoAndExitsWithOne)
     QProcess program;
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(QString::fromStdString(path_to_utf8(home.temp())));
+    std::optional<ProgramCopy> copy;
     if (row.as_user_without_entry) {
+        copy.emplace();
         program.setWorkingDirectory("/");  // the temporary folder may be closed to other users
         const uid_t user = user_without_entry();
         program.setChildProcessModifier([user] {
@@ -435,7 +460,7 @@ TEST_P(StartFailureBox, ShowsWhatToDoAndExitsWithOne)
                 _exit(126);
         });
     }
-    program.start(program_path, {});
+    program.start(copy ? copy->path() : program_path, {});
     ASSERT_TRUE(program.waitForStarted(10000));
 
     std::vector<std::string> boxes;

@@ -2,6 +2,7 @@
 // The only link to the headset: every exchange runs adb as a child process,
 // behind a check sequence that keeps the headset ready for measuring.
 
+#include "Common/child_process.h"
 #include "Common/failure_filter.h"
 #include "Common/shared_value.h"
 #include "Common/zarvo_device.h"
@@ -32,12 +33,11 @@ DeliveredTools locate_delivered_tools(bool windows, const std::filesystem::path&
                                       const std::filesystem::path& executable_dir);
 
 // How long an adb child may run, by kind of command, and how much it may
-// print. Far above any real answer: a child past one is hung or broken, is
-// ended, and its call fails.
+// print. A child past one is ended, and its call fails.
 struct AdbLimits {
-    std::chrono::milliseconds shell = std::chrono::seconds(60);
+    std::chrono::milliseconds shell = default_time_limit;
     std::chrono::milliseconds transfer = std::chrono::minutes(10);  // "install" and "pull"
-    std::size_t output_cap = std::size_t{16} << 20;                 // bytes
+    std::size_t output_cap = default_output_cap;                    // bytes
 };
 
 // What became of an export's pull.

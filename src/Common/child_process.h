@@ -9,11 +9,16 @@
 
 namespace zarvo {
 
+// The default bounds on one child: far above any real answer, so that a
+// child past one is hung or broken.
+inline constexpr std::chrono::milliseconds default_time_limit = std::chrono::seconds(60);
+inline constexpr std::size_t default_output_cap = std::size_t{16} << 20;  // bytes
+
 // Bounds on one child. Past either limit the child is ended, with whatever it
 // started in its process group, and the run says why.
 struct ChildLimits {
-    std::chrono::milliseconds time_limit = std::chrono::seconds(60);
-    std::size_t output_cap = std::size_t{16} << 20;  // bytes of standard output, and of kept standard error
+    std::chrono::milliseconds time_limit = default_time_limit;
+    std::size_t output_cap = default_output_cap;  // bytes of standard output, and of kept standard error
     bool keep_errors = false;  // capture standard error; else it is thrown away as written
 };
 

@@ -83,15 +83,23 @@ std::size_t count_breaks(std::string_view text)
     return breaks;
 }
 
-namespace {
+std::string byte_text(unsigned char byte)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", byte);
+    return text;
+}
 
-// A cell as an error message shows it: control characters escaped, and cut
-// short so that a huge quoted cell cannot flood the error log.
 std::string shown_cell(std::string_view cell)
 {
     constexpr std::size_t longest = 120;
+    std::string_view kept = cell.substr(0, longest);
+    // Never end inside a UTF-8 sequence: while the first byte left out
+    // continues one, leave out the byte before it too.
+    while (!kept.empty() && kept.size() < cell.size() && (static_cast<unsigned char>(cell[kept.size()]) & 0xC0) == 0x80)
+        kept.remove_suffix(1);
     std::string shown;
-    for (const char c : cell.substr(0, longest)) {
+    for (const char c : kept) {
         const auto byte = static_cast<unsigned char>(c);
         if (c == '\n') {
             shown += "\\n";
@@ -100,17 +108,17 @@ std::string shown_cell(std::string_view cell)
         } else if (c == '\t') {
             shown += "\\t";
         } else if (byte < 0x20 || byte == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-            shown += escaped;
+            shown += "\\x" + byte_text(byte).substr(2);
         } else {
             shown += c;
         }
     }
-    if (cell.size() > longest)
+    if (kept.size() < cell.size())
         shown += "...";
     return shown;
 }
+
+namespace {
 
 // The bytes at which an unquoted cell ends: the comma and the line breaks.
 constexpr auto ends_cell = [] {
@@ -259,22 +267,35 @@ private:
         return false;
     }
 
-    // Bare digits, at most 18 so that they fit, then a comma.
-    static bool quick_whole(const char*& p, const char* end, std::int64_t& field)
+    // The bare digits from `begin` on: where they end and, when there are 1
+    // to 18 of them (so that they fit), their value.
+    struct BareDigits {
+        const char* end;
+        std::optional<std::int64_t> value;
+    };
+    static BareDigits bare_digits(const char* begin, const char* end)
     {
-        const char* const begin = p;
         std::uint64_t value = 0;
-        const char* q = p;
-        for (; q != end; ++q) {
-            const unsigned digit = static_cast<unsigned char>(*q) - unsigned{'0'};
+        const char* p = begin;
+        for (; p != end; ++p) {
+            const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
             if (digit > 9)
                 break;
             value = value * 10 + digit;
         }
-        if (q == begin || q - begin > 18 || q == end || *q != ',')
+        if (p == begin || p - begin > 18)
+            return {p, std::nullopt};
+        return {p, static_cast<std::int64_t>(value)};
+    }
+
+    // Bare digits, at most 18, then a comma.
+    static bool quick_whole(const char*& p, const char* end, std::int64_t& field)
+    {
+        const BareDigits digits = bare_digits(p, end);
+        if (!digits.value || digits.end == end || *digits.end != ',')
             return false;
-        field = static_cast<std::int64_t>(value);
-        p = q + 1;
+        field = *digits.value;
+        p = digits.end + 1;
         return true;
     }
 
@@ -330,19 +351,11 @@ private:
         if (kind.whole && !at_end() && text_[at_] != '"') {
             // The common case, bare digits, is read in the same pass that
             // finds the end of the cell.
-            const char* const begin = text_.data() + at_;
             const char* const end = text_.data() + text_.size();
-            const char* p = begin;
-            std::uint64_t value = 0;
-            for (; p != end; ++p) {
-                const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
-                if (digit > 9)
-                    break;
-                value = value * 10 + digit;
-            }
-            if (p != begin && p - begin <= 18 && (p == end || ends_cell[static_cast<unsigned char>(*p)])) {
-                sample.*kind.whole = static_cast<std::int64_t>(value);
-                at_ = static_cast<std::size_t>(p - text_.data());
+            const BareDigits digits = bare_digits(text_.data() + at_, end);
+            if (digits.value && (digits.end == end || ends_cell[static_cast<unsigned char>(*digits.end)])) {
+                sample.*kind.whole = *digits.value;
+                at_ = static_cast<std::size_t>(digits.end - text_.data());
                 return;
             }
         }
@@ -441,11 +454,10 @@ std::size_t after_line_feeds(std::string_view bytes, std::size_t feeds)
 {
     const std::string_view before = bytes.substr(0, bad);
     const std::size_t line_start = before.find_last_of("\r\n") + 1;  // npos + 1 is 0
-    char byte[8];
-    std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(bytes[bad]));
     const std::size_t line = first_line + count_breaks(before);
     throw LogFormatError(file, line, 0, std::string(1, bytes[bad]),
-                         file + ", line " + std::to_string(line) + ": the byte " + byte + " at position " +
+                         file + ", line " + std::to_string(line) + ": the byte " +
+                             byte_text(static_cast<unsigned char>(bytes[bad])) + " at position " +
                              std::to_string(bad - line_start + 1) +
                              " of the line cannot be decoded in the workstation's text encoding");
 }

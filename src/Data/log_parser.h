@@ -42,6 +42,13 @@ private:
     std::string cell_;
 };
 
+// How messages show a log's content. A byte as "0x" and two capital hex
+// digits. A cell on one line, control characters escaped ("\\n", "\\x00"),
+// and cut to its first 120 bytes, never inside a UTF-8 sequence, with "..."
+// after a cut, so that a huge cell cannot flood a message.
+std::string byte_text(unsigned char byte);
+std::string shown_cell(std::string_view cell);
+
 // The row's cell at `index` when the row has more than `index` cells, else
 // `fallback` unchanged.
 inline std::string_view get_data_from_array(std::span<const std::string_view> row, std::size_t index,

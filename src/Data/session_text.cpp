@@ -1,5 +1,7 @@
 #include "Data/session_text.h"
 
+#include "Data/log_cells.h"
+
 #include <charconv>
 #include <cmath>
 #include <initializer_list>
@@ -25,14 +27,9 @@ std::string signed_fixed(double value, int decimals)
 
 std::string cell(std::string_view text)
 {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    std::string out(text);
+    std::string out(trim_white_space(text));
     for (char& c : out) {
-        if (blank(c))
+        if (is_white_space(c))
             c = ' ';
     }
     return out;
