@@ -64,6 +64,19 @@ std::string text_of_html(const std::string& html)
     return first == std::string::npos ? "" : text.substr(first, last - first + 1);
 }
 
+// The lines of Chromium's log that the page wrote to its console; the
+// browser's own pages log there too.
+std::string page_console_lines(const std::string& log)
+{
+    std::stringstream lines(log);
+    std::string line, found;
+    while (std::getline(lines, line)) {
+        if (line.find(":CONSOLE") != std::string::npos && line.find("source: file://") != std::string::npos)
+            found += line + '\n';
+    }
+    return found;
+}
+
 class SessionReportWindowTest : public testing::Test {
 protected:
     void SetUp() override
@@ -244,7 +257,7 @@ TEST_F(ReportInBrowserTest, OpensOfflineWithoutErrorsDrawsThreeChartsAndShowsThe
     ASSERT_TRUE(std::regex_search(dom, errors, std::regex("<pre id=\"page-errors\"([^>]*)>([^<]*)</pre>")));
     EXPECT_EQ(errors[2].str(), "");
     EXPECT_THAT(errors[1].str(), HasSubstr("hidden"));
-    EXPECT_THAT(dumped.error_output, testing::Not(HasSubstr("CONSOLE")));
+    EXPECT_EQ(page_console_lines(dumped.error_output), "");
     // Three charts, each drawn into its canvases.
     EXPECT_THAT(dom, HasSubstr("data-charts=\"3\""));
     for (const char* chart : {"chart-fps", "chart-frame-time", "chart-temperature"}) {
@@ -285,6 +298,33 @@ TEST_F(ReportInBrowserTest, OpensOfflineWithoutErrorsDrawsThreeChartsAndShowsThe
                                         "--hide-scrollbars"});
     ASSERT_EQ(shot.exit_status, 0) << shot.error_output;
     EXPECT_TRUE(fs::is_regular_file(picture));
+}
+
+// Past the limit the page draws the lowest and highest value per bucket; the
+// browser draws those 100,000 rows as it draws a short session, and the page
+// says what it shows.
+TEST_F(ReportInBrowserTest, LongSessionIsReducedAndStillDraws)
+{
+    std::vector<ZarvoData> samples(150'000);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = test::steady_sample(static_cast<int>(i));
+        samples[i].fps = 60 + static_cast<std::int64_t>(i % 13);
+    }
+    show_session("com.example.long", std::move(samples));
+    const fs::path file = folder_ / "long.html";
+    save_to(file);
+    ASSERT_TRUE(fs::is_regular_file(file));
+
+    const ChildRun dumped = browse(file, {"--dump-dom"});
+    ASSERT_EQ(dumped.exit_status, 0) << dumped.error_output;
+    EXPECT_THAT(dumped.output, HasSubstr("data-charts=\"3\""));
+    EXPECT_THAT(dumped.output, HasSubstr("<pre id=\"page-errors\" hidden=\"\"></pre>"));
+    EXPECT_THAT(dumped.output, HasSubstr("150000 samples are too many to draw one by one: the charts show the lowest "
+                                         "and the highest value of every 3 samples."));
+    EXPECT_EQ(page_console_lines(dumped.error_output), "");
+    const ChildRun shot = browse(file, {"--screenshot=" + (fs::path(ZARVO_BUILD_DIR) / "report_long.png").string(),
+                                        "--window-size=1280,1400", "--hide-scrollbars"});
+    EXPECT_EQ(shot.exit_status, 0) << shot.error_output;
 }
 
 }  // namespace
