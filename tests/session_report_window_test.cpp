@@ -300,6 +300,31 @@ TEST_F(ReportInBrowserTest, OpensOfflineWithoutErrorsDrawsThreeChartsAndShowsThe
     EXPECT_TRUE(fs::is_regular_file(picture));
 }
 
+// A click on an incident zooms all three charts to its span, with a margin.
+TEST_F(ReportInBrowserTest, IncidentRowZoomsAllThreeChartsToItsSpan)
+{
+    show_session_with_reference();
+    const fs::path file = folder_ / "report.html";
+    save_to(file);
+    std::string page = test::read_file(file);
+    // Clicks the first incident (low FPS, samples 100 to 129) as the page has
+    // loaded, then writes down every chart's x range.
+    const std::string script =
+        "<script>document.querySelector('.incidents tr[data-first]').click();"
+        "document.body.setAttribute('data-ranges', JSON.stringify(window.reportCharts.map("
+        "function (g) { return g.xAxisRange(); })));</script>";
+    page.insert(page.rfind("</body>"), script);
+    const fs::path scripted = folder_ / "scripted.html";
+    test::write_file(scripted, page);
+
+    const ChildRun dumped = browse(scripted, {"--dump-dom"});
+    ASSERT_EQ(dumped.exit_status, 0) << dumped.error_output;
+    EXPECT_THAT(dumped.output, HasSubstr("data-first=\"100\" data-last=\"129\" class=\"current\""));
+    // A quarter of the span either side: 29 * 0.25 = 7.25.
+    EXPECT_THAT(dumped.output, HasSubstr("data-ranges=\"[[92.75,136.25],[92.75,136.25],[92.75,136.25]]\""));
+    EXPECT_EQ(page_console_lines(dumped.error_output), "");
+}
+
 // Past the limit the page draws the lowest and highest value per bucket; the
 // browser draws those 100,000 rows as it draws a short session, and the page
 // says what it shows.
