@@ -16,8 +16,11 @@ set(ZARVO_LAYER_USES_data data)
 set(ZARVO_LAYER_USES_device data device)
 set(ZARVO_LAYER_USES_chart_math data chart_math)
 set(ZARVO_LAYER_USES_charts data device chart_math charts)
-set(ZARVO_LAYER_USES_window data device chart_math charts window)
-set(ZARVO_QT_FREE_LAYERS data chart_math)
+# The session report is written by the window and by the command line alike,
+# so it stays free of Qt and of the device link.
+set(ZARVO_LAYER_USES_report data report)
+set(ZARVO_LAYER_USES_window data device chart_math charts report window)
+set(ZARVO_QT_FREE_LAYERS data chart_math report)
 
 # The layer of `file`, a path relative to the source root.
 function(zarvo_layer_of file out)
@@ -29,6 +32,8 @@ function(zarvo_layer_of file out)
         set(layer chart_math)
     elseif(file MATCHES "^Graph/")
         set(layer charts)
+    elseif(file MATCHES "^Report/")
+        set(layer report)
     elseif(NOT file MATCHES "/")
         set(layer window)
     else()
@@ -81,7 +86,7 @@ function(zarvo_require_layers root)
     if(broken)
         list(JOIN broken "\n  " lines)
         message(FATAL_ERROR "An include points up the layers (data <- device <- charts <- window; "
-                            "chart_math uses only data):\n  ${lines}")
+                            "chart_math and report use only data):\n  ${lines}")
     endif()
 endfunction()
 
