@@ -9,11 +9,13 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <system_error>
 
@@ -675,6 +677,109 @@ INSTANTIATE_TEST_SUITE_P(
                                 .locked = true,
                                 .text = "另一个导出正在写入 %1。未做任何更改。请等它结束后再导出。"}),
     test::row_name);
+
+// ---- Two processes exporting into one folder ---------------------------------
+
+// Set in the second process of the race: the home whose export folder the
+// first process is exporting into.
+constexpr const char* race_home_variable = "ZARVO_TEST_RACE_HOME";
+
+struct RaceCase {
+    const char* name;
+    test::HeadsetState (*first)();  // the first export's headset: its pull is slow
+    Left left;
+};
+
+class Race : public ExportFixture, public testing::WithParamInterface<RaceCase> {};
+
+test::HeadsetState slow(test::HeadsetState state)
+{
+    state.stall_for = "pull";
+    state.stall_ms = 5000;
+    return state;
+}
+
+test::HeadsetState slow_good_pull()
+{
+    return slow(test::ready_headset());
+}
+
+test::HeadsetState slow_failing_pull()
+{
+    return slow(failing_halfway());
+}
+
+// The first export runs in this process; while its pull is slow, a second
+// process exports into the same folder with a pull that would fail. The
+// second touches nothing and says only that; the first ends as it would
+// alone, with nothing of the second's in the folder.
+TEST_P(Race, SecondExportIntoTheFolderChangesNothing)
+{
+    const RaceCase& row = GetParam();
+    headset.set_state(row.first());
+    const auto window = open_window(false);
+    get_device().device_connect_status = ZARVO_DEVICE_STATUS::Connected;
+
+    QProcess second;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(race_home_variable, QString::fromStdString(path_to_utf8(home.path())));
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    second.setProcessEnvironment(environment);
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    QTimer starter;
+    QObject::connect(&starter, &QTimer::timeout, [&] {
+        if (pulls().empty())
+            return;
+        starter.stop();
+        second.start(QCoreApplication::applicationFilePath(),
+                     {"--gtest_filter=ExportFixture.SecondProcessOfTheRace"});
+    });
+    starter.start(20);
+
+    window->export_csv_files();
+    ASSERT_FALSE(starter.isActive()) << "the first export's pull never started";
+    if (second.state() != QProcess::NotRunning)
+        second.waitForFinished(60000);
+    const std::string said = second.readAll().toStdString();
+
+    EXPECT_EQ(second.exitCode(), 0) << said;
+    EXPECT_NE(said.find("[       OK ] ExportFixture.SecondProcessOfTheRace"), std::string::npos) << said;
+    EXPECT_EQ(tree_of(exported),
+              row.left == Left::Earlier ? before : after_good_pull(before, headset.performance_dir()));
+    const std::vector<Notice> told = {{"Export CSV", export_failed}};
+    EXPECT_EQ(notices.notices(), row.left == Left::Earlier ? told : std::vector<Notice>{});
+    EXPECT_EQ(pulls().size(), 1u);
+    EXPECT_FALSE(fs::exists(user_dir / ".ExportCSV-kept"));
+    EXPECT_FALSE(fs::exists(user_dir / ".ExportCSV.lock"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Race,
+    testing::Values(RaceCase{.name = "FirstSucceeds", .first = slow_good_pull, .left = Left::Pulled},
+                    RaceCase{.name = "FirstFails", .first = slow_failing_pull, .left = Left::Earlier}),
+    test::row_name);
+
+// The second process of the race above; run alone it has nothing to race.
+TEST_F(ExportFixture, SecondProcessOfTheRace)
+{
+    const char* race_home = std::getenv(race_home_variable);
+    if (!race_home)
+        GTEST_SKIP() << "runs only as the second process of Race.SecondExportIntoTheFolderChangesNothing";
+    test::set_env("HOME", std::string(race_home));
+    restart_core_services("en_US.UTF-8");
+    headset.set_state(failing_halfway());
+    const auto window = open_window(false);
+    get_device().device_connect_status = ZARVO_DEVICE_STATUS::Connected;
+    const fs::path race_export = fs::path(race_home) / "ZarvoPerformanceData" / "ExportCSV";
+
+    window->export_csv_files();
+
+    EXPECT_EQ(notices.notices(),
+              (std::vector<Notice>{{"Export CSV", with_marks(folder_locked, {path_to_utf8(race_export)})}}));
+    const auto calls = headset.calls();
+    EXPECT_TRUE(std::none_of(calls.begin(), calls.end(), [](const test::Args& call) { return call[1] == "pull"; }));
+    EXPECT_EQ(opener.runs().size(), 0u);
+}
 
 }  // namespace
 }  // namespace zarvo
