@@ -513,7 +513,8 @@ TEST_P(DiskFailure, KeepsTheEarlierExportAndSaysWhatFailed)
 
     window->export_csv_files();
 
-    EXPECT_EQ(tree_of(exported), row.left == Left::Earlier ? before : after_good_pull(before, headset.performance_dir()));
+    EXPECT_EQ(tree_of(exported),
+              row.left == Left::Earlier ? before : after_good_pull(before, headset.performance_dir()));
     EXPECT_EQ(user_dir_entries(), (std::vector<std::string>{"ExportCSV", "zarvo_performance_tools.log"}));
     std::vector<Notice> expected;
     for (const auto& notice : row.notices)
@@ -732,7 +733,8 @@ TEST_P(Race, SecondExportIntoTheFolderChangesNothing)
             return;
         starter.stop();
         second.start(QCoreApplication::applicationFilePath(),
-                     {"--gtest_filter=ExportFixture.SecondProcessOfTheRace"});
+                     {"--gtest_also_run_disabled_tests",
+                      "--gtest_filter=ExportFixture.DISABLED_SecondProcessOfTheRace"});
     });
     starter.start(20);
 
@@ -743,7 +745,7 @@ TEST_P(Race, SecondExportIntoTheFolderChangesNothing)
     const std::string said = second.readAll().toStdString();
 
     EXPECT_EQ(second.exitCode(), 0) << said;
-    EXPECT_NE(said.find("[       OK ] ExportFixture.SecondProcessOfTheRace"), std::string::npos) << said;
+    EXPECT_NE(said.find("[       OK ] ExportFixture.DISABLED_SecondProcessOfTheRace"), std::string::npos) << said;
     EXPECT_EQ(tree_of(exported),
               row.left == Left::Earlier ? before : after_good_pull(before, headset.performance_dir()));
     const std::vector<Notice> told = {{"Export CSV", export_failed}};
@@ -759,8 +761,9 @@ INSTANTIATE_TEST_SUITE_P(
                     RaceCase{.name = "FirstFails", .first = slow_failing_pull, .left = Left::Earlier}),
     test::row_name);
 
-// The second process of the race above; run alone it has nothing to race.
-TEST_F(ExportFixture, SecondProcessOfTheRace)
+// The second process of the race above, which alone runs it (hence disabled
+// in every other run: alone it has nothing to race).
+TEST_F(ExportFixture, DISABLED_SecondProcessOfTheRace)
 {
     const char* race_home = std::getenv(race_home_variable);
     if (!race_home)
