@@ -69,6 +69,14 @@ bool present(const fs::path& path)
 
 std::atomic<ExportRename> export_rename{nullptr};
 
+// The passing name of a file copied across file systems until it is whole.
+constexpr const char* part_suffix = ".zarvo-part";
+
+bool is_part(const fs::path& file)
+{
+    return path_to_utf8(file.filename()).ends_with(part_suffix);
+}
+
 void rename_file(const fs::path& from, const fs::path& to, std::error_code& code)
 {
     if (const ExportRename seam = export_rename.load())
@@ -84,7 +92,7 @@ void rename_file(const fs::path& from, const fs::path& to, std::error_code& code
 void copy_then_remove(const fs::path& from, const fs::path& to, std::error_code& code)
 {
     fs::path part = to;
-    part += ".zarvo-part";
+    part += part_suffix;
     fs::copy_file(from, part, fs::copy_options::overwrite_existing, code);
     if (!code) {
         std::error_code ignored;  // the time is a courtesy; the bytes are what counts
@@ -265,7 +273,15 @@ void KeptExport::settle() const
     }
     if (present(kept)) {
         for (const auto& file : walk(kept).files) {
+            // A copy aside cut off before its rename: the original is in place.
+            if (is_part(file))
+                continue;
             const fs::path place = export_dir_ / file;
+            // A copy back cut off before its rename leaves its passing name.
+            fs::path part = place;
+            part += part_suffix;
+            if (present(part))
+                remove_file(part);
             // A copy across file systems cut off before its original went:
             // the same bytes are in place already.
             if (present(place) && same_bytes(kept / file, place)) {

@@ -568,13 +568,21 @@ INSTANTIATE_TEST_SUITE_P(
                             second_log + "': No space left on device"}}),
     test::row_name);
 
-// A copy aside cut off before its original was removed leaves the file twice:
-// the next settle keeps one, whichever side it finds first.
-TEST_F(ExportFixture, SettleAfterACutCopyKeepsOneOfTwinFiles)
+// Copies across file systems cut off at each point: a whole copy aside whose
+// original was not yet removed (the file twice), a copy aside not yet renamed
+// into place, and a copy back not yet renamed into place. The next settle
+// leaves the earlier export as it was, and no passing name behind.
+TEST_F(ExportFixture, SettleAfterCutCopiesKeepsOneOfEachFile)
 {
     const KeptExport kept(exported);
-    fs::create_directories(kept.aside_dir() / "files" / "a");
-    fs::copy_file(exported / "a" / "1.csv", kept.aside_dir() / "files" / "a" / "1.csv");
+    const fs::path files = kept.aside_dir() / "files";
+    fs::create_directories(files / "a");
+    fs::copy_file(exported / "a" / "1.csv", files / "a" / "1.csv");
+    fs::create_directories(files / "Performance" / "old");
+    test::write_file(files / "Performance" / "old" / "0-deep-performance.csv.zarvo-part", "de");
+    fs::create_directories(files / "z_held");
+    fs::rename(exported / "z_held" / "2.csv", files / "z_held" / "2.csv");
+    test::write_file(exported / "z_held" / "2.csv.zarvo-part", "held by");
 
     kept.settle();
 
