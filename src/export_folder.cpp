@@ -6,6 +6,7 @@
 #include "Data/utf8.h"
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -66,14 +67,69 @@ bool present(const fs::path& path)
     return exists;
 }
 
+std::atomic<ExportRename> export_rename{nullptr};
+
+// The passing name of a file copied across file systems until it is whole.
+constexpr const char* part_suffix = ".zarvo-part";
+
+bool is_part(const fs::path& file)
+{
+    return path_to_utf8(file.filename()).ends_with(part_suffix);
+}
+
+void rename_file(const fs::path& from, const fs::path& to, std::error_code& code)
+{
+    if (const ExportRename seam = export_rename.load())
+        seam(from, to, code);
+    else
+        fs::rename(from, to, code);
+}
+
+// A rename cannot cross file systems (the export folder may be a link to
+// another disk): the file is copied under a passing name beside its place,
+// renamed into it, and only then is the original removed, so that a crash
+// at any point leaves it at least once.
+void copy_then_remove(const fs::path& from, const fs::path& to, std::error_code& code)
+{
+    fs::path part = to;
+    part += part_suffix;
+    fs::copy_file(from, part, fs::copy_options::overwrite_existing, code);
+    if (!code) {
+        std::error_code ignored;  // the time is a courtesy; the bytes are what counts
+        fs::last_write_time(part, fs::last_write_time(from, ignored), ignored);
+        fs::rename(part, to, code);
+    }
+    if (code) {
+        std::error_code ignored;
+        fs::remove(part, ignored);
+        return;
+    }
+    fs::remove(from, code);
+}
+
 void move(const fs::path& from, const fs::path& to, const char* what)
 {
     std::error_code code;
     fs::create_directories(to.parent_path(), code);
     if (!code)
-        fs::rename(from, to, code);
+        rename_file(from, to, code);
+    if (code == std::errc::cross_device_link) {
+        code.clear();
+        copy_then_remove(from, to, code);
+    }
     if (code)
-        throw_system_error(code, std::string("cannot ") + what + " " + path_to_utf8(from));
+        throw_system_error(code, std::string("cannot ") + what + " " + path_to_utf8(from) + " to " +
+                                     path_to_utf8(to));
+}
+
+bool same_bytes(const fs::path& one, const fs::path& other)
+{
+    std::ifstream a(one, std::ios::binary);
+    std::ifstream b(other, std::ios::binary);
+    if (!a || !b)
+        return false;
+    return std::equal(std::istreambuf_iterator<char>(a), std::istreambuf_iterator<char>(),
+                      std::istreambuf_iterator<char>(b), std::istreambuf_iterator<char>());
 }
 
 void remove_file(const fs::path& file)
@@ -149,6 +205,12 @@ fs::path aside_name(const fs::path& export_dir)
     return path_from_utf8(name);
 }
 
+// ".ExportCSV.lock" beside "ExportCSV".
+fs::path lock_name(const fs::path& export_dir)
+{
+    return path_from_utf8("." + path_to_utf8(export_dir.filename()) + ".lock");
+}
+
 }  // namespace
 
 KeptExport::KeptExport(fs::path export_dir)
@@ -173,6 +235,11 @@ void KeptExport::keep_pulled() const
 {
     write_mark(aside_dir_ / succeeded_mark, {});
     settle();
+}
+
+bool KeptExport::pull_succeeded() const
+{
+    return present(aside_dir_ / succeeded_mark);
 }
 
 void KeptExport::settle() const
@@ -206,7 +273,21 @@ void KeptExport::settle() const
     }
     if (present(kept)) {
         for (const auto& file : walk(kept).files) {
+            // A copy aside cut off before its rename: the original is in place.
+            if (is_part(file))
+                continue;
             const fs::path place = export_dir_ / file;
+            // A copy back cut off before its rename leaves its passing name.
+            fs::path part = place;
+            part += part_suffix;
+            if (present(part))
+                remove_file(part);
+            // A copy across file systems cut off before its original went:
+            // the same bytes are in place already.
+            if (present(place) && same_bytes(kept / file, place)) {
+                remove_file(kept / file);
+                continue;
+            }
             if (present(place))
                 throw OSError("cannot put " + path_to_utf8(kept / file) + " back: " + path_to_utf8(place) +
                               " is in the way");
@@ -216,10 +297,35 @@ void KeptExport::settle() const
     remove_tree(aside_dir_);
 }
 
+void set_export_rename(ExportRename rename)
+{
+    export_rename = rename;
+}
+
+ExportFolderLock::ExportFolderLock(const fs::path& export_dir)
+    : path_(export_dir.parent_path() / lock_name(export_dir)), file_(QString::fromStdString(path_to_utf8(path_)))
+{
+    // A pull may take minutes: only a holder that is no longer running
+    // leaves a stale lock, never its age.
+    file_.setStaleLockTime(0);
+    if (file_.tryLock(0))
+        return;
+    if (file_.error() == QLockFile::LockFailedError) {
+        busy_ = true;
+        return;
+    }
+    throw OSError("cannot lock the export folder: cannot write " + path_to_utf8(path_));
+}
+
 void settle_interrupted_export()
 {
     try {
-        KeptExport(get_export_dir()).settle();
+        const fs::path export_dir = get_export_dir();
+        // An export that runs now is not cut off: its folder is its own.
+        const ExportFolderLock lock(export_dir);
+        if (lock.busy())
+            return;
+        KeptExport(export_dir).settle();
     } catch (...) {
         set_log_text(error_report(std::current_exception()));
     }

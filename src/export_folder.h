@@ -3,7 +3,10 @@
 // its pull has succeeded. No widgets: the steps run beside the UI thread, and
 // at start-up before the window exists.
 
+#include <QLockFile>
+
 #include <filesystem>
+#include <system_error>
 
 namespace zarvo {
 
@@ -15,7 +18,8 @@ std::filesystem::path get_export_dir();
 // so that a failed pull, or a tool that ends or crashes meanwhile, never
 // leaves the user with less than before. The files are renamed (cheap, and
 // whole or not at all per file) into a hidden sibling of the export folder,
-// on the same file system, at their paths relative to the export folder.
+// at their paths relative to the export folder; across file systems they
+// are copied, and the originals removed once the copy is whole.
 // Files whose names do not end in ".csv" are never touched.
 //
 // What the sibling holds says how far an export came, so that settle() can
@@ -38,6 +42,9 @@ public:
     void set_aside() const;
     // The pull succeeded: the kept files go.
     void keep_pulled() const;
+    // keep_pulled() marked the pull as succeeded: what remains aside goes at
+    // the next settle().
+    bool pull_succeeded() const;
     // Finishes what an export left. After a pull that succeeded the kept
     // files go; otherwise every ".csv" that the pull wrote and every folder
     // it made that is empty then go, and the kept files return to their
@@ -49,6 +56,34 @@ private:
     std::filesystem::path export_dir_;
     std::filesystem::path aside_dir_;
 };
+
+// One export at a time per export folder, whatever the process: a lock file
+// beside the folder (".ExportCSV.lock"), held for the whole export and
+// removed with it. A lock left by a process that no longer runs is taken over.
+class ExportFolderLock {
+public:
+    // Takes the lock when it is free; busy() when another export holds it.
+    // Throws OSError when the lock file cannot be written.
+    explicit ExportFolderLock(const std::filesystem::path& export_dir);
+    ExportFolderLock(const ExportFolderLock&) = delete;
+    ExportFolderLock& operator=(const ExportFolderLock&) = delete;
+
+    bool busy() const { return busy_; }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+    QLockFile file_;
+    bool busy_ = false;
+};
+
+// The rename that sets files aside and puts them back. Tests put one in
+// place that fails (say, as across file systems); nullptr restores
+// std::filesystem::rename. A rename that fails with EXDEV is done as a copy,
+// then a removal of the original.
+using ExportRename = void (*)(const std::filesystem::path& from, const std::filesystem::path& to,
+                              std::error_code& code);
+void set_export_rename(ExportRename rename);
 
 // Settles what an export cut off by a crash or a signal left in the export
 // folder. A failure goes to the error log; the next export tries again.

@@ -2,10 +2,12 @@
 // runs the event loop until the window is closed.
 
 #include "Common/child_process.h"
+#include "Common/paths.h"
 #include "Common/ui_thread.h"
 #include "Common/zarvo_helper.h"
 #include "export_folder.h"
 #include "notice_box.h"
+#include "single_instance.h"
 #include "zarvo_graph_window.h"
 
 #include <QApplication>
@@ -34,6 +36,8 @@ void end_on_fatal_message(QtMsgType type, const QMessageLogContext& context, con
         std::cerr << qFormatLogMessage(type, context, message).toStdString() << '\n';
 }
 
+bool has_no_screen();
+
 // Started from a desktop launcher, nobody reads standard error: the failure
 // is shown in a box as well, on platforms that have a screen to show it on.
 void show_start_failure(int& argc, char** argv)
@@ -43,14 +47,51 @@ void show_start_failure(int& argc, char** argv)
     const zarvo::StartFailureNotice notice = zarvo::start_failure_notice();
     qt_message_handler = qInstallMessageHandler(end_on_fatal_message);
     QApplication app(argc, argv);
-    const QString platform = QGuiApplication::platformName();
-    if (platform == "offscreen" || platform == "minimal")
-        return;  // nobody could see the box, nor close it
+    if (has_no_screen())
+        return;
     QMessageBox box(QMessageBox::Critical, QString::fromStdString(notice.title),
                     QString::fromStdString(notice.text), QMessageBox::Ok);
     // The user can select and copy the path from the box.
     box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     box.exec();
+}
+
+// Where nobody could see a box, nor close it.
+bool has_no_screen()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform == "offscreen" || platform == "minimal";
+}
+
+// A second copy of the tool for the same account: the running copy's window
+// comes to the front, and this one says why it ends.
+[[noreturn]] void refuse_second_copy(const zarvo::SingleInstance& instance, int& argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const bool raised = instance.ask_first_to_raise();
+    const zarvo::RefusalNotice notice = zarvo::already_running_notice();
+    std::cerr << "zarvo_performance_tool: " << notice.text
+              << (raised ? "zarvo_performance_tool: the running copy brought its window to the front\n"
+                         : "zarvo_performance_tool: the running copy did not answer\n");
+    if (!has_no_screen()) {
+        QMessageBox box(QMessageBox::Information, QString::fromStdString(notice.title),
+                        QString::fromStdString(notice.text), QMessageBox::Ok);
+        box.exec();
+    }
+    std::fflush(nullptr);
+    std::_Exit(EXIT_FAILURE);
+}
+
+// The request of a second copy: the one window, shown, unminimised and on top.
+void raise_window()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || window->windowTitle() != "ZARVO Performance Tool")
+            continue;
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+        window->raise();
+        window->activateWindow();
+    }
 }
 
 }  // namespace
@@ -73,6 +114,11 @@ int main(int argc, char* argv[])
         std::_Exit(EXIT_FAILURE);
     }
 
+    // One copy per account: this one holds the instance lock until it ends.
+    zarvo::SingleInstance instance(zarvo::get_user_dir());
+    if (instance.refused())
+        refuse_second_copy(instance, argc, argv);
+
     // An export cut off by a crash or a signal kept the earlier export aside:
     // it goes back before anything else looks at the export folder.
     zarvo::settle_interrupted_export();
@@ -80,6 +126,7 @@ int main(int argc, char* argv[])
     // Ended by a signal, the tool takes its adb children with it.
     zarvo::end_child_processes_on_termination();
     QApplication app(argc, argv);
+    instance.serve(raise_window);
     zarvo::ZarvoGraphWindow window;
 
     // The window is closed. Workers are never waited for: release any that
@@ -87,6 +134,7 @@ int main(int argc, char* argv[])
     // process at once, wherever they are.
     zarvo::shut_down_ui_thread();
     zarvo::end_child_processes();
+    instance.release();
     std::fflush(nullptr);
     std::_Exit(EXIT_SUCCESS);
 }

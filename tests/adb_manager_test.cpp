@@ -42,6 +42,10 @@ using test::record_on;
 using test::start_service;
 
 const test::Notice device_notice{"ADB", "Zarvo Device not found，please connect with usb\n"};
+// The record of a device that answers with no package list says so.
+const std::string no_package_list =
+    "No Zarvo VR Device answered: \"adb shell pm list packages\" printed no package (the headset is unplugged or "
+    "not authorised)";
 const test::Notice adb_notice{"ADB", "adb not found, please add adb to environment variables.\n"};
 const test::Notice apk_notice{"APK", "Please install Zarvo_Performance_Tool apk to Zarvo Device.\n"};
 
@@ -175,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
                  .calls = {list_packages, list_packages},
                  .running = "",
                  .notices = {device_notice},
-                 .log = {"", "Zarvo Device not found，please connect with usb\n"},
+                 .log = {no_package_list, "Zarvo Device not found，please connect with usb\n"},
                  .status = Status::Disconnected},
         PollCase{.name = "OtherAndroidDevice",
                  .headset = test::other_android_device,

@@ -37,6 +37,10 @@ using namespace std::chrono_literals;
 using test::Calls;
 
 const std::string device_not_found = "Zarvo Device not found，please connect with usb\n";
+// The record of a headset that answers with no package list.
+const std::string no_package_list =
+    "No Zarvo VR Device answered: \"adb shell pm list packages\" printed no package (the headset is unplugged or "
+    "not authorised)";
 
 // Every file of a folder and its bytes; empty when the folder is missing.
 std::map<std::string, std::string> folder_content(const fs::path& folder)
@@ -202,7 +206,7 @@ TEST_F(Program, NoHeadsetOneNoticeThenPackageListsOnly)
     EXPECT_TRUE(windows_titled("ADB").empty());
     const Calls calls = headset.calls();
     EXPECT_EQ(calls, expected(Calls(calls.size(), test::list_packages)));
-    EXPECT_EQ(home.error_log_messages(), (std::vector<std::string>{"", device_not_found}));
+    EXPECT_EQ(home.error_log_messages(), (std::vector<std::string>{no_package_list, device_not_found}));
 }
 
 // The first loss is told by the check sequence and keeps the log store; every
@@ -227,7 +231,8 @@ TEST_F(Program, HeadsetLostFoundAndLostAgain)
     EXPECT_FALSE(fs::exists(store));
     close_and_wait(second);
 
-    EXPECT_EQ(home.error_log_messages(), (std::vector<std::string>{"", device_not_found, device_not_found}));
+    EXPECT_EQ(home.error_log_messages(),
+              (std::vector<std::string>{no_package_list, device_not_found, device_not_found}));
     EXPECT_EQ(program.state(), QProcess::Running);
 }
 

@@ -9,11 +9,15 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <system_error>
 
 namespace zarvo {
 namespace {
@@ -126,6 +130,9 @@ TEST_P(Export, NeverLeavesLessThanBefore)
     EXPECT_EQ(pulls(), std::vector<test::Args>(row.pulls, {headset.adb(), "pull", "/sdcard/Performance",
                                                            path_to_utf8(exported)}));
     const auto records = home.error_log_messages();
+    // Every record says what happened.
+    EXPECT_TRUE(std::none_of(records.begin(), records.end(), [](const std::string& record) { return record.empty(); }))
+        << home.error_log_text();
     if (row.logged.empty()) {
         EXPECT_EQ(home.error_log_text(), "");
     }
@@ -188,7 +195,8 @@ INSTANTIATE_TEST_SUITE_P(
                    .headset = test::no_headset,
                    .pulls = 0,
                    .notices = {{"ADB", device_not_found}, {"Export CSV", export_failed}},
-                   .logged = {"Export CSV: the pull of /sdcard/Performance into @export did not run, as the check "
+                   .logged = {"No Zarvo VR Device answered: \"adb shell pm list packages\" printed no package",
+                              "Export CSV: the pull of /sdcard/Performance into @export did not run, as the check "
                               "of the headset before it failed; the earlier export was kept"}},
         // Files sort before the held one, so some are aside when it fails.
         ExportCase{.name = "HeldCsvWithFilesAlreadySetAside",
@@ -423,6 +431,365 @@ TEST_F(ExportFixture, BusyBoxCannotBeDismissedAndTheWindowStaysBlocked)
     EXPECT_EQ(pulls().size(), 2u);
     EXPECT_EQ(opener.runs().size(), 2u);
     EXPECT_EQ(tree_of(exported), after_good_pull(before, headset.performance_dir()));
+}
+
+// ---- Failures of the file system, and a second export into one folder ----
+
+const std::string export_failed_kept = "The export failed: %1. The earlier export was kept.\n";
+const std::string no_space_left =
+    "The export failed: there is no space left on the drive of the export folder %1. The earlier export was "
+    "kept. Free some space on that drive, then export again.\n";
+const std::string folder_locked =
+    "Another export into %1 is running. Nothing was changed. Wait until it has ended, then export again.\n";
+
+std::string with_marks(std::string text, std::initializer_list<std::string> values)
+{
+    int number = 1;
+    for (const std::string& value : values) {
+        const std::string mark = "%" + std::to_string(number++);
+        text.replace(text.find(mark), mark.size(), value);
+    }
+    return text;
+}
+
+// Renames fail as across file systems, or as a failing drive.
+void rename_across_disks(const fs::path&, const fs::path&, std::error_code& code)
+{
+    code = std::make_error_code(std::errc::cross_device_link);
+}
+
+void rename_io_error(const fs::path&, const fs::path&, std::error_code& code)
+{
+    code = std::make_error_code(std::errc::io_error);
+}
+
+test::HeadsetState out_of_space()
+{
+    auto state = failing_halfway();
+    state.pull_no_space = true;
+    return state;
+}
+
+struct DiskCase {
+    const char* name;
+    test::HeadsetState (*headset)();
+    ExportRename rename = nullptr;
+    Left left = Left::Earlier;
+    std::size_t pulls = 1;
+    // "@export" stands for the export folder, "@first" for the first file
+    // set aside and "@aside" for its place aside.
+    std::vector<Notice> notices = {};
+    bool opened = true;
+    std::vector<std::string> logged = {};
+};
+
+class DiskFailure : public ExportFixture, public testing::WithParamInterface<DiskCase> {
+protected:
+    void TearDown() override
+    {
+        set_export_rename(nullptr);
+        ExportFixture::TearDown();
+    }
+};
+
+std::string filled_row(std::string text, const fs::path& export_dir)
+{
+    const fs::path first = fs::path("Performance") / "0-gone-performance.csv";
+    const fs::path aside = export_dir.parent_path() / ".ExportCSV-kept" / "files";
+    const std::pair<std::string, fs::path> marks[] = {{"@first", export_dir / first}, {"@aside", aside / first}};
+    for (const auto& [mark, value] : marks)
+        for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at))
+            text.replace(at, mark.size(), path_to_utf8(value));
+    return filled(text, export_dir);
+}
+
+TEST_P(DiskFailure, KeepsTheEarlierExportAndSaysWhatFailed)
+{
+    const DiskCase& row = GetParam();
+    headset.set_state(row.headset());
+    const auto window = open_window(false);
+    get_device().device_connect_status = ZARVO_DEVICE_STATUS::Connected;
+    set_export_rename(row.rename);
+
+    window->export_csv_files();
+
+    EXPECT_EQ(tree_of(exported),
+              row.left == Left::Earlier ? before : after_good_pull(before, headset.performance_dir()));
+    EXPECT_EQ(user_dir_entries(), (std::vector<std::string>{"ExportCSV", "zarvo_performance_tools.log"}));
+    std::vector<Notice> expected;
+    for (const auto& notice : row.notices)
+        expected.push_back({notice.title, filled_row(notice.text, exported)});
+    EXPECT_EQ(notices.notices(), expected);
+    EXPECT_EQ(opener.runs().size(), row.opened ? 1u : 0u);
+    EXPECT_EQ(pulls().size(), row.pulls);
+    const auto records = home.error_log_messages();
+    if (row.logged.empty()) {
+        EXPECT_EQ(home.error_log_text(), "");
+    }
+    for (const auto& wanted : row.logged) {
+        const std::string start = filled_row(wanted, exported);
+        EXPECT_TRUE(std::any_of(records.begin(), records.end(),
+                                [&](const std::string& record) { return record.starts_with(start); }))
+            << "no record starts with:\n" << start << "\nthe error log:\n" << home.error_log_text();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DiskFailure,
+    testing::Values(
+        // An export folder on another disk than the folder aside: every file
+        // is copied aside and back.
+        DiskCase{.name = "AcrossDisksGoodPull",
+                 .headset = test::ready_headset,
+                 .rename = rename_across_disks,
+                 .left = Left::Pulled},
+        DiskCase{.name = "AcrossDisksFailedPull",
+                 .headset = failing_halfway,
+                 .rename = rename_across_disks,
+                 .notices = {{"Export CSV", export_failed}},
+                 .logged = {failed_halfway_record}},
+        // Any other failure of the move stops the export before the pull
+        // and says what failed, on which file.
+        DiskCase{.name = "MoveFails",
+                 .headset = test::ready_headset,
+                 .rename = rename_io_error,
+                 .pulls = 0,
+                 .notices = {{"Export CSV", with_marks(export_failed_kept,
+                                                       {"cannot set aside @first to @aside: Input/output error"})}},
+                 .opened = false,
+                 .logged = {"OSError: cannot set aside @first to @aside: Input/output error"}},
+        // The drive fills during the pull: the notice says so, and the record,
+        // written once the pull's files are gone, is there.
+        DiskCase{.name = "DriveFull",
+                 .headset = out_of_space,
+                 .notices = {{"Export CSV", with_marks(no_space_left, {"@export"})}},
+                 .logged = {"Export CSV: the pull of /sdcard/Performance into @export failed (adb: exit status 1); "
+                            "the earlier export was kept. adb said:\nadb: error: cannot write '@export/Performance/" +
+                            second_log + "': No space left on device"}}),
+    test::row_name);
+
+// Copies across file systems cut off at each point: a whole copy aside whose
+// original was not yet removed (the file twice), a copy aside not yet renamed
+// into place, and a copy back not yet renamed into place. The next settle
+// leaves the earlier export as it was, and no passing name behind.
+TEST_F(ExportFixture, SettleAfterCutCopiesKeepsOneOfEachFile)
+{
+    const KeptExport kept(exported);
+    const fs::path files = kept.aside_dir() / "files";
+    fs::create_directories(files / "a");
+    fs::copy_file(exported / "a" / "1.csv", files / "a" / "1.csv");
+    fs::create_directories(files / "Performance" / "old");
+    test::write_file(files / "Performance" / "old" / "0-deep-performance.csv.zarvo-part", "de");
+    fs::create_directories(files / "z_held");
+    fs::rename(exported / "z_held" / "2.csv", files / "z_held" / "2.csv");
+    test::write_file(exported / "z_held" / "2.csv.zarvo-part", "held by");
+
+    kept.settle();
+
+    EXPECT_EQ(tree_of(exported), before);
+    EXPECT_FALSE(fs::exists(kept.aside_dir()));
+}
+
+// Another export holds the folder (another copy of the tool, say): this one
+// touches nothing and says so.
+TEST_F(ExportFixture, LockedFolderChangesNothing)
+{
+    headset.set_state(test::ready_headset());
+    const auto window = open_window(false);
+    get_device().device_connect_status = ZARVO_DEVICE_STATUS::Connected;
+    const ExportFolderLock other(exported);
+    ASSERT_FALSE(other.busy());
+
+    window->export_csv_files();
+
+    EXPECT_EQ(tree_of(exported), before);
+    EXPECT_EQ(notices.notices(),
+              (std::vector<Notice>{{"Export CSV", with_marks(folder_locked, {path_to_utf8(exported)})}}));
+    EXPECT_EQ(pulls().size(), 0u);
+    EXPECT_EQ(opener.runs().size(), 0u);
+    const auto records = home.error_log_messages();
+    ASSERT_EQ(records.size(), 1u) << home.error_log_text();
+    EXPECT_EQ(records.front(), "Export CSV: another export holds " + path_to_utf8(user_dir / ".ExportCSV.lock") +
+                                   "; nothing was changed");
+}
+
+// The lock is held from before the first file goes aside to after the last
+// comes back or goes: a start meanwhile (which settles what a crash left)
+// leaves the running export's files alone. Once done, the lock file is gone.
+TEST_F(ExportFixture, FolderIsLockedForTheWholeExport)
+{
+    auto state = failing_halfway();
+    state.stall_for = "pull";
+    state.stall_ms = 1500;
+    headset.set_state(state);
+    const auto window = open_window(false);
+    get_device().device_connect_status = ZARVO_DEVICE_STATUS::Connected;
+    const KeptExport kept(exported);
+
+    struct Seen {
+        bool busy = false;
+        bool aside_kept = false;
+    } seen;
+    QTimer::singleShot(500, [&] {
+        seen.busy = ExportFolderLock(exported).busy();
+        settle_interrupted_export();
+        seen.aside_kept =
+            fs::exists(kept.aside_dir() / "files" / "a" / "1.csv") && !fs::exists(exported / "a" / "1.csv");
+    });
+
+    window->export_csv_files();
+
+    EXPECT_TRUE(seen.busy);
+    EXPECT_TRUE(seen.aside_kept);
+    EXPECT_EQ(tree_of(exported), before);
+    EXPECT_FALSE(fs::exists(user_dir / ".ExportCSV.lock"));
+    EXPECT_FALSE(ExportFolderLock(exported).busy());
+}
+
+// The export's own notices are in the user's language too.
+struct ChineseCase {
+    const char* name;
+    test::HeadsetState (*headset)();
+    bool locked = false;
+    const char* text;  // "%1": the export folder
+};
+
+class ChineseNotice : public ExportFixture, public testing::WithParamInterface<ChineseCase> {};
+
+TEST_P(ChineseNotice, NamesTheFolder)
+{
+    const ChineseCase& row = GetParam();
+    restart_core_services("zh_CN.UTF-8");
+    headset.set_state(row.headset());
+    const auto window = open_window(false);
+    get_device().device_connect_status = ZARVO_DEVICE_STATUS::Connected;
+    std::optional<ExportFolderLock> other;
+    if (row.locked)
+        other.emplace(exported);
+
+    window->export_csv_files();
+    restart_core_services("en_US.UTF-8");
+
+    EXPECT_EQ(notices.notices(),
+              (std::vector<Notice>{{"Export CSV", with_marks(row.text, {path_to_utf8(exported)}) + "\n"}}));
+    EXPECT_EQ(tree_of(exported), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChineseNotice,
+    testing::Values(ChineseCase{.name = "DriveFull",
+                                .headset = out_of_space,
+                                .text = "导出失败：导出文件夹 %1 所在的磁盘已没有剩余空间。已保留之前导出的文件。"
+                                        "请在该磁盘上释放一些空间后再导出。"},
+                    ChineseCase{.name = "FolderLocked",
+                                .headset = test::ready_headset,
+                                .locked = true,
+                                .text = "另一个导出正在写入 %1。未做任何更改。请等它结束后再导出。"}),
+    test::row_name);
+
+// ---- Two processes exporting into one folder ---------------------------------
+
+// Set in the second process of the race: the home whose export folder the
+// first process is exporting into.
+constexpr const char* race_home_variable = "ZARVO_TEST_RACE_HOME";
+
+struct RaceCase {
+    const char* name;
+    test::HeadsetState (*first)();  // the first export's headset: its pull is slow
+    Left left;
+};
+
+class Race : public ExportFixture, public testing::WithParamInterface<RaceCase> {};
+
+test::HeadsetState slow(test::HeadsetState state)
+{
+    state.stall_for = "pull";
+    state.stall_ms = 5000;
+    return state;
+}
+
+test::HeadsetState slow_good_pull()
+{
+    return slow(test::ready_headset());
+}
+
+test::HeadsetState slow_failing_pull()
+{
+    return slow(failing_halfway());
+}
+
+// The first export runs in this process; while its pull is slow, a second
+// process exports into the same folder with a pull that would fail. The
+// second touches nothing and says only that; the first ends as it would
+// alone, with nothing of the second's in the folder.
+TEST_P(Race, SecondExportIntoTheFolderChangesNothing)
+{
+    const RaceCase& row = GetParam();
+    headset.set_state(row.first());
+    const auto window = open_window(false);
+    get_device().device_connect_status = ZARVO_DEVICE_STATUS::Connected;
+
+    QProcess second;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(race_home_variable, QString::fromStdString(path_to_utf8(home.path())));
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    second.setProcessEnvironment(environment);
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    QTimer starter;
+    QObject::connect(&starter, &QTimer::timeout, [&] {
+        if (pulls().empty())
+            return;
+        starter.stop();
+        second.start(QCoreApplication::applicationFilePath(),
+                     {"--gtest_also_run_disabled_tests",
+                      "--gtest_filter=ExportFixture.DISABLED_SecondProcessOfTheRace"});
+    });
+    starter.start(20);
+
+    window->export_csv_files();
+    ASSERT_FALSE(starter.isActive()) << "the first export's pull never started";
+    if (second.state() != QProcess::NotRunning)
+        second.waitForFinished(60000);
+    const std::string said = second.readAll().toStdString();
+
+    EXPECT_EQ(second.exitCode(), 0) << said;
+    EXPECT_NE(said.find("[       OK ] ExportFixture.DISABLED_SecondProcessOfTheRace"), std::string::npos) << said;
+    EXPECT_EQ(tree_of(exported),
+              row.left == Left::Earlier ? before : after_good_pull(before, headset.performance_dir()));
+    const std::vector<Notice> told = {{"Export CSV", export_failed}};
+    EXPECT_EQ(notices.notices(), row.left == Left::Earlier ? told : std::vector<Notice>{});
+    EXPECT_EQ(pulls().size(), 1u);
+    EXPECT_FALSE(fs::exists(user_dir / ".ExportCSV-kept"));
+    EXPECT_FALSE(fs::exists(user_dir / ".ExportCSV.lock"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Race,
+    testing::Values(RaceCase{.name = "FirstSucceeds", .first = slow_good_pull, .left = Left::Pulled},
+                    RaceCase{.name = "FirstFails", .first = slow_failing_pull, .left = Left::Earlier}),
+    test::row_name);
+
+// The second process of the race above, which alone runs it (hence disabled
+// in every other run: alone it has nothing to race).
+TEST_F(ExportFixture, DISABLED_SecondProcessOfTheRace)
+{
+    const char* race_home = std::getenv(race_home_variable);
+    if (!race_home)
+        GTEST_SKIP() << "runs only as the second process of Race.SecondExportIntoTheFolderChangesNothing";
+    test::set_env("HOME", std::string(race_home));
+    restart_core_services("en_US.UTF-8");
+    headset.set_state(failing_halfway());
+    const auto window = open_window(false);
+    get_device().device_connect_status = ZARVO_DEVICE_STATUS::Connected;
+    const fs::path race_export = fs::path(race_home) / "ZarvoPerformanceData" / "ExportCSV";
+
+    window->export_csv_files();
+
+    EXPECT_EQ(notices.notices(),
+              (std::vector<Notice>{{"Export CSV", with_marks(folder_locked, {path_to_utf8(race_export)})}}));
+    const auto calls = headset.calls();
+    EXPECT_TRUE(std::none_of(calls.begin(), calls.end(), [](const test::Args& call) { return call[1] == "pull"; }));
+    EXPECT_EQ(opener.runs().size(), 0u);
 }
 
 }  // namespace

@@ -45,13 +45,14 @@ INSTANTIATE_TEST_SUITE_P(
         TranslationCase{"OtherChineseIsEnglish", "zh_TW", "adb disconnected.", "adb disconnected."}),
     test::row_name);
 
-// A path is filled in for the one "%1" after translation: a text that lost
-// or doubled it in either language would show no path or a stray "%1".
+// Paths and a failure's words are filled in for "%1" and "%2" after
+// translation: a text that lost or doubled one in either language would show
+// nothing or a stray marker.
 TEST(Catalogue, PathMarkerIsKeptByTheChineseText)
 {
-    const auto markers = [](const std::string& text) {
+    const auto markers = [](const std::string& text, const std::string& marker) {
         std::size_t count = 0;
-        for (auto at = text.find("%1"); at != std::string::npos; at = text.find("%1", at + 2))
+        for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 2))
             ++count;
         return count;
     };
@@ -59,17 +60,22 @@ TEST(Catalogue, PathMarkerIsKeptByTheChineseText)
     EXPECT_TRUE(helper.isChinese);
     EXPECT_FALSE(ZarvoHelper("en_US").isChinese);
     std::size_t with_path = 0;
+    std::size_t with_two = 0;
     std::size_t walked = 0;
     for (const auto& [english, chinese] : helper.zh_msg) {
-        EXPECT_LE(markers(english), 1u) << english;
-        EXPECT_EQ(markers(chinese), markers(english)) << english;
-        with_path += markers(english);
+        for (const char* marker : {"%1", "%2"}) {
+            EXPECT_LE(markers(english, marker), 1u) << english;
+            EXPECT_EQ(markers(chinese, marker), markers(english, marker)) << english;
+        }
+        with_path += markers(english, "%1");
+        with_two += markers(english, "%2");
         ++walked;
     }
-    EXPECT_EQ(with_path, 4u);
-    // Every entry was looked at: the eight notices' texts, the start-up
-    // failures' six and the Session tab's 56.
-    EXPECT_EQ(walked, 70u);
+    EXPECT_EQ(with_path, 8u);
+    EXPECT_EQ(with_two, 1u);
+    // Every entry was looked at: the twelve notices' texts, the start-up
+    // failures' six, the second copy's two and the Session tab's 56.
+    EXPECT_EQ(walked, 76u);
 }
 
 struct LocaleCase {

@@ -1,5 +1,6 @@
 #include "Common/zarvo_helper.h"
 #include "Data/utf8.h"
+#include "support/fake_headset.h"
 #include "support/named_rows.h"
 #include "support/polling.h"
 #include "support/temp_home.h"
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -541,6 +543,95 @@ INSTANTIATE_TEST_SUITE_P(
     test::row_name);
 
 #endif
+
+// ---- One copy per account ---------------------------------------------------
+
+struct SecondCopyCase {
+    const char* name;
+    const char* locale;
+    const char* refusal;  // the refusal's first line on standard error
+};
+
+class SecondCopy : public testing::TestWithParam<SecondCopyCase> {
+protected:
+    void SetUp() override
+    {
+        // The program looks for adb beside its executable: a copy runs from
+        // the stand-in's folder, where nothing answers as a headset.
+        for (const char* file : {"zarvo_performance_tool", "refresh.png"})
+            fs::copy_file(fs::path(ZARVO_BUILD_DIR) / file, headset.dir() / file,
+                          fs::copy_options::overwrite_existing);
+    }
+
+    // A copy of the program on the test's home, where nobody sees its window.
+    std::unique_ptr<QProcess> start(const char* locale) const
+    {
+        QProcessEnvironment environment = program_environment();
+        const fs::path state = headset.dir() / "state.json";
+        environment.insert("ZARVO_FAKE_ADB_STATE", QString::fromStdString(path_to_utf8(state)));
+        environment.insert("HOME", QString::fromStdString(path_to_utf8(home.path())));
+        environment.insert("LC_ALL", locale);
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        if (const char* temp = std::getenv("TMPDIR"))
+            environment.insert("TMPDIR", temp);
+        auto program = std::make_unique<QProcess>();
+        program->setProcessEnvironment(environment);
+        program->setWorkingDirectory(QString::fromStdString(path_to_utf8(headset.dir())));
+        program->start(QString::fromStdString(path_to_utf8(headset.dir() / "zarvo_performance_tool")), {});
+        return program;
+    }
+
+    static void end(QProcess& program)
+    {
+        program.kill();
+        program.waitForFinished(10000);
+    }
+
+    const test::TempHome home;
+    const fs::path lock = home.path() / "ZarvoPerformanceData" / ".zarvo_performance_tool.lock";
+    const test::FakeHeadset headset{test::no_headset()};
+};
+
+// The second copy says why it ends, in the user's language, after the first
+// has brought its window to the front; the first runs on. Once the first has
+// gone (killed, its lock left behind), a copy starts again.
+TEST_P(SecondCopy, IsRefusedAndRaisesTheFirst)
+{
+    const SecondCopyCase& row = GetParam();
+    const auto first = start("en_US.UTF-8");
+    ASSERT_TRUE(first->waitForStarted(10000));
+    ASSERT_TRUE(test::wait_for([&] { return fs::exists(lock); }, 15s));
+
+    const auto second = start(row.locale);
+    ASSERT_TRUE(second->waitForFinished(30000));
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->exitCode(), 1);
+    const std::string said = second->readAllStandardError().toStdString();
+    EXPECT_NE(said.find(std::string("zarvo_performance_tool: ") + row.refusal + "\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("zarvo_performance_tool: the running copy brought its window to the front\n"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(first->state(), QProcess::Running);
+
+    end(*first);
+    ASSERT_TRUE(fs::exists(lock));  // a killed copy cannot remove it
+    const auto third = start("en_US.UTF-8");
+    EXPECT_FALSE(third->waitForFinished(2000)) << third->readAllStandardError().toStdString();
+    end(*third);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, SecondCopy,
+    testing::Values(SecondCopyCase{.name = "English",
+                                   .locale = "en_US.UTF-8",
+                                   .refusal = "ZARVO Performance Tool is already running for this account. Its "
+                                              "window is brought to the front where the system allows it: use that "
+                                              "window, or close it before you start the tool again."},
+                    SecondCopyCase{.name = "Chinese",
+                                   .locale = "zh_CN.UTF-8",
+                                   .refusal = "ZARVO Performance Tool 已在本账户下运行。系统允许时其窗口已被移到最前："
+                                              "请使用该窗口，或先将其关闭再重新启动本工具。"}),
+    test::row_name);
 
 }  // namespace
 }  // namespace zarvo

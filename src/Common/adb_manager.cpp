@@ -237,7 +237,10 @@ std::string ADBManager::check_and_run(const std::vector<std::string>& command, S
         isconnected = false;
         set_device_status(Status::Disconnected);
         if (!is_show_not_found_device.exchange(true)) {
-            set_log_text(packages);
+            // The package list says which device answered; none gives no list.
+            set_log_text(packages.empty() ? "No Zarvo VR Device answered: \"adb shell pm list packages\" "
+                                            "printed no package (the headset is unplugged or not authorised)"
+                                          : packages);
             set_log_text(_(device_not_found_text));
             show_notice("ADB", _(device_not_found_text));
         }

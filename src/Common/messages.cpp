@@ -130,6 +130,22 @@ const std::map<std::string, std::string>& message_catalogue()
             {"The export failed: the performance logs could not be copied from the Zarvo VR Device. The earlier "
              "export was kept. Check the USB connection and try again.",
              "导出失败：无法从Zarvo设备复制性能日志。已保留之前导出的文件。请检查USB连接后重试。"},
+            // The export's other notices; "%1" and "%2" are filled in after translation.
+            {"The export failed: %1. The earlier export was kept.", "导出失败：%1。已保留之前导出的文件。"},
+            {"The export failed: %1. The earlier export is kept in %2 and is put back at the next export or "
+             "start of the tool.",
+             "导出失败：%1。之前导出的文件暂存在 %2，将在下次导出或启动本工具时放回原处。"},
+            {"The export failed: there is no space left on the drive of the export folder %1. The earlier "
+             "export was kept. Free some space on that drive, then export again.",
+             "导出失败：导出文件夹 %1 所在的磁盘已没有剩余空间。已保留之前导出的文件。请在该磁盘上释放一些空间后再导出。"},
+            {"Another export into %1 is running. Nothing was changed. Wait until it has ended, then export again.",
+             "另一个导出正在写入 %1。未做任何更改。请等它结束后再导出。"},
+            // A second copy of the tool for the same account.
+            {"ZARVO Performance Tool is already running", "ZARVO Performance Tool 已在运行"},
+            {"ZARVO Performance Tool is already running for this account. Its window is brought to the front "
+             "where the system allows it: use that window, or close it before you start the tool again.",
+             "ZARVO Performance Tool 已在本账户下运行。系统允许时其窗口已被移到最前：请使用该窗口，"
+             "或先将其关闭再重新启动本工具。"},
         };
         all.insert(std::begin(session_tab_messages), std::end(session_tab_messages));
         return all;

@@ -187,6 +187,8 @@ void FakeHeadset::set_state(const HeadsetState& state) const
         json.insert("pull_fails_after", *state.pull_fails_after);
     if (state.pull_cut_bytes)
         json.insert("pull_cut_bytes", *state.pull_cut_bytes);
+    if (state.pull_no_space)
+        json.insert("pull_no_space", true);
     if (state.live)
         json.insert("live", to_json(*state.live));
     write_state(dir_ / "state.json", json);
@@ -232,6 +234,7 @@ HeadsetState FakeHeadset::state() const
         state.pull_fails_after = json.value("pull_fails_after").toInt();
     if (json.value("pull_cut_bytes").isDouble())
         state.pull_cut_bytes = json.value("pull_cut_bytes").toInt();
+    state.pull_no_space = json.value("pull_no_space").toBool();
     state.serial = json.value("serial").toString("ZV3A1B2C3D4E").toStdString();
     state.other_devices = from_json(json.value("other_devices").toArray());
     state.live = live_from_json(json.value("live"));

@@ -47,6 +47,7 @@ struct HeadsetState {
     int flood_bytes = 0;
     std::optional<int> pull_fails_after;  // files a pull copies whole before it fails
     std::optional<int> pull_cut_bytes;    // what the failing pull writes of the next file
+    bool pull_no_space = false;           // the failing pull fails as a full local drive does
     std::string serial = "ZV3A1B2C3D4E";  // as adb lists the headset
     std::vector<std::string> other_devices;
     std::optional<LiveHeadset> live;

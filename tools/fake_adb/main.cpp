@@ -46,6 +46,8 @@
 //                               then fails: an adb-like error on standard error, exit 1
 //   "pull_cut_bytes"    number  with it, the failing pull first writes the next file cut
 //                               to this many bytes
+//   "pull_no_space"     bool    with it, the failing pull fails as a full local drive
+//                               does ("No space left on device") rather than a lost link
 //   "serial"            text    the headset's serial number as adb lists it
 //                               (default "ZV3A1B2C3D4E")
 //   "other_devices"     [text]  serial numbers of further devices attached beside the
@@ -306,6 +308,8 @@ Reply pull(const QString& state_file, const QJsonObject& state, const std::strin
                 content.resize(std::min(content.size(), static_cast<std::size_t>(std::max(0, cut.toInt()))));
                 write_bytes(destination, content);
             }
+            if (state.value("pull_no_space").toBool())
+                return failure("adb: error: cannot write '" + destination.string() + "': No space left on device");
             return failure("adb: error: failed to copy '" + remote + "/" +
                            fs::relative(entry.path(), source).generic_string() + "' to '" + destination.string() +
                            "': remote Connection reset by peer");
