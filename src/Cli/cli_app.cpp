@@ -13,6 +13,9 @@ int run_zarvo_perf(const std::vector<std::string>& args, Streams& streams, std::
 {
     CLI::App app("Performance logs of the Zarvo headset, for automated runs.", program_name);
     app.require_subcommand(1);
+    // Options are the same on every platform: on Windows CLI11 would take an
+    // argument such as /tmp/x.csv for an option "/tmp".
+    app.allow_windows_style_options(false);
     app.footer("Exit status: 0 done (every gate passed), 1 a gate failed, 2 bad input or usage.\n"
                "Run 'zarvo-perf COMMAND --help' for a command's options.");
     CommandRun chosen;
