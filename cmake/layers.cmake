@@ -16,12 +16,15 @@ set(ZARVO_LAYER_USES_data data)
 set(ZARVO_LAYER_USES_device data device)
 set(ZARVO_LAYER_USES_chart_math data chart_math)
 set(ZARVO_LAYER_USES_charts data device chart_math charts)
-set(ZARVO_LAYER_USES_window data device chart_math charts cli cli_device window)
+# The session report is written by the window and by the command line alike,
+# so it stays free of Qt and of the device link.
+set(ZARVO_LAYER_USES_report data report)
+set(ZARVO_LAYER_USES_window data device chart_math charts report cli cli_device window)
 # The command line: its offline part (no Qt) and the part that reaches the
-# headset through the device link. "report" is the session report's folder.
+# headset through the device link.
 set(ZARVO_LAYER_USES_cli data report cli)
 set(ZARVO_LAYER_USES_cli_device data device report cli cli_device)
-set(ZARVO_QT_FREE_LAYERS data chart_math cli)
+set(ZARVO_QT_FREE_LAYERS data chart_math report cli)
 
 # The layer of `file`, a path relative to the source root.
 function(zarvo_layer_of file out)
@@ -33,6 +36,8 @@ function(zarvo_layer_of file out)
         set(layer chart_math)
     elseif(file MATCHES "^Graph/")
         set(layer charts)
+    elseif(file MATCHES "^Report/")
+        set(layer report)
     elseif(file MATCHES "^Cli/Device/")
         set(layer cli_device)
     elseif(file MATCHES "^Cli/")
@@ -89,7 +94,7 @@ function(zarvo_require_layers root)
     if(broken)
         list(JOIN broken "\n  " lines)
         message(FATAL_ERROR "An include points up the layers (data <- device <- charts <- window; "
-                            "chart_math uses only data):\n  ${lines}")
+                            "chart_math and report use only data):\n  ${lines}")
     endif()
 endfunction()
 

@@ -273,7 +273,8 @@ QString session_text(const std::string& key)
 }
 
 SessionTab::SessionTab(QWidget* parent, SharedValue<IncidentThresholds>& thresholds)
-    : choose_reference_file(choose_with_dialog), thresholds_(thresholds)
+    : choose_reference_file(choose_with_dialog), choose_report_file(choose_report_file_with_dialog),
+      thresholds_(thresholds)
 {
     page = new QFrame(parent);
 
@@ -283,6 +284,8 @@ SessionTab::SessionTab(QWidget* parent, SharedValue<IncidentThresholds>& thresho
     copy_button = new QPushButton(session_text("Copy summary"), page);
     QObject::connect(open_reference_button, &QPushButton::clicked, page, [this] { open_reference_log(); });
     QObject::connect(copy_button, &QPushButton::clicked, page, [this] { copy_summary(); });
+    save_report_button = new QPushButton(session_text("Save report\u2026"), page);
+    QObject::connect(save_report_button, &QPushButton::clicked, page, [this] { save_report(); });
 
     summary_table = new QTableWidget(static_cast<int>(summary_row_count), 4, page);
     summary_table->setHorizontalHeaderLabels({session_text("Summary"), session_text("This session"),
@@ -335,6 +338,7 @@ SessionTab::SessionTab(QWidget* parent, SharedValue<IncidentThresholds>& thresho
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(open_reference_button);
     buttons->addWidget(copy_button);
+    buttons->addWidget(save_report_button);
     buttons->addStretch(1);
     auto* left = new QVBoxLayout;
     left->addWidget(session_label);
@@ -562,6 +566,17 @@ void SessionTab::copy_summary()
         QGuiApplication::clipboard()->setText(QString::fromStdString(summary_clipboard_text()));
     } catch (...) {
         set_log_text(error_report(std::current_exception()));
+    }
+}
+
+std::optional<fs::path> SessionTab::save_report()
+{
+    try {
+        return save_session_report(page, session_report_input(review_.get(), reference_ ? &*reference_ : nullptr),
+                                   choose_report_file);
+    } catch (...) {
+        set_log_text(error_report(std::current_exception()));
+        return std::nullopt;
     }
 }
 

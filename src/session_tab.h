@@ -7,6 +7,7 @@
 #include "Common/shared_value.h"
 #include "Data/session_incidents.h"
 #include "Data/session_summary.h"
+#include "session_report_save.h"
 #include "session_review.h"
 
 #include <QString>
@@ -73,10 +74,16 @@ public:
     std::string summary_clipboard_text() const;
     // Activating a row of the incident list.
     void activate_incident(int row);
+    // "Save report...": asks for a file and writes the session report there;
+    // a failure is told in a notice. The file written, if any.
+    std::optional<std::filesystem::path> save_report();
 
     // The file the user chooses, starting in `folder`; empty when cancelled.
     // The real file dialog by default; tests put the path in its place.
     std::function<QString(QWidget* parent, const QString& folder)> choose_reference_file;
+    // The file the report is saved to, from `suggested`; empty when
+    // cancelled. The real save dialog by default; tests put the path in its place.
+    ChooseReportFile choose_report_file;
     // Shows the incident's worst sample on the Performance tab: the app, the
     // sample and the size of the list it lies in.
     std::function<void(const std::string& app, std::size_t sample, std::size_t sample_count)> on_inspect;
@@ -86,6 +93,7 @@ public:
     QLabel* reference_label = nullptr;
     QPushButton* open_reference_button = nullptr;
     QPushButton* copy_button = nullptr;
+    QPushButton* save_report_button = nullptr;
     QTableWidget* summary_table = nullptr;
     QSpinBox* fps_share_box = nullptr;
     QDoubleSpinBox* temperature_box = nullptr;

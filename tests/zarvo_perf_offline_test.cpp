@@ -17,6 +17,7 @@
 #endif
 
 #include <cmath>
+#include <regex>
 #include <sstream>
 
 namespace zarvo {
@@ -212,6 +213,42 @@ TEST_F(ZarvoPerf, JsonReportHoldsEveryGate)
     EXPECT_EQ(hot.at("value"), 51.3);
     EXPECT_TRUE(hot.at("reference_value").is_null());
     EXPECT_EQ(hot.at("message"), "value 51.3, limit 50");
+}
+
+// The report that zarvo-perf writes shows the figures of zarvo-perf summary.
+TEST_F(ZarvoPerf, ReportShowsTheSummaryFigures)
+{
+    const fs::path page_file = home.path() / "report.html";
+    const Ran written = run({"report", log, "--reference", baseline, "-o", page_file.string()});
+    ASSERT_EQ(written.status, 0) << written.err;
+    EXPECT_EQ(written.out, page_file.string() + "\n");
+    const std::string page = test::read_file(page_file);
+    EXPECT_NE(page.find("com.zarvo.demo"), std::string::npos);  // the app, from the log's name
+
+    const Ran summarised = run({"summary", log, "--json"});
+    const auto summary = nlohmann::json::parse(summarised.out).at("summary");
+    for (const SummaryKey& entry : summary_keys) {
+        SCOPED_TRACE(entry.key);
+        const std::string start = "<tr data-row=\"" + std::to_string(static_cast<int>(entry.row)) + "\">";
+        const std::size_t at = page.find(start);
+        ASSERT_NE(at, std::string::npos);
+        const std::string row = page.substr(at, page.find("</tr>", at) - at);
+        std::smatch cell;
+        ASSERT_TRUE(std::regex_search(row, cell, std::regex("<td class=\"session\">([^<]*)</td>"))) << row;
+        const auto& value = summary.at(std::string(entry.key));
+        if (value.is_null())
+            EXPECT_FALSE(std::isdigit(static_cast<unsigned char>(cell[1].str().front()))) << cell[1];
+        else
+            EXPECT_EQ(std::stod(cell[1]), value.get<double>()) << cell[1];
+    }
+}
+
+TEST_F(ZarvoPerf, ReportThatCannotBeWrittenIsBadInput)
+{
+    const Ran ran = run({"report", log, "-o", (home.path() / "no-such-folder" / "r.html").string()});
+    EXPECT_EQ(ran.status, 2);
+    EXPECT_NE(ran.err.find("zarvo-perf: error: "), std::string::npos) << ran.err;
+    EXPECT_NE(ran.err.find("r.html"), std::string::npos) << ran.err;
 }
 
 #if defined(ZARVO_HAVE_PUGIXML)

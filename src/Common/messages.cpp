@@ -82,6 +82,12 @@ const std::pair<const char*, const char*> session_tab_messages[] = {
     {"A byte cannot be decoded in the workstation's text encoding:", "有字节无法按本机的文本编码解码："},
     {"You may not read this file.", "您没有读取此文件的权限。"},
     {"The file does not exist.", "文件不存在。"},
+    // "Save report..." and its notice.
+    {"Save report\u2026", "保存报告\u2026"},
+    {"Save report", "保存报告"},
+    {"Web pages", "网页"},
+    {"Report", "报告"},
+    {"The report cannot be written.", "无法写入报告。"},
 };
 
 }  // namespace

@@ -102,4 +102,33 @@ std::string comparison_text(const SessionComparison& comparison, const SummaryTe
     return out;
 }
 
+std::string_view incident_caption(IncidentKind kind)
+{
+    switch (kind) {
+    case IncidentKind::low_fps:
+        return "Low FPS";
+    case IncidentKind::invalid_frames:
+        return "Invalid frames";
+    case IncidentKind::cpu_temperature:
+        return "CPU temperature";
+    case IncidentKind::gpu_temperature:
+        return "GPU temperature";
+    }
+    return "";
+}
+
+std::string worst_value_cell(const Incident& incident)
+{
+    switch (incident.kind) {
+    case IncidentKind::low_fps:
+        return fixed(incident.worst_value, 0) + " FPS";
+    case IncidentKind::invalid_frames:
+        return fixed(incident.worst_value, 0);
+    case IncidentKind::cpu_temperature:
+    case IncidentKind::gpu_temperature:
+        return fixed(incident.worst_value, 1) + " \u2103";
+    }
+    return {};
+}
+
 }  // namespace zarvo

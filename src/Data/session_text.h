@@ -4,6 +4,7 @@
 // written the same in every locale: a point before the row's decimals.
 
 #include "Data/session_compare.h"
+#include "Data/session_incidents.h"
 #include "Data/session_summary.h"
 
 #include <array>
@@ -41,5 +42,12 @@ std::string summary_text(const SessionSummary& summary, std::string_view column,
 // A heading line, then one line per row: caption, this session, reference and
 // change. Every line ends in a line feed.
 std::string comparison_text(const SessionComparison& comparison, const SummaryTexts& texts);
+
+// The English name of an incident kind: "Low FPS", "Invalid frames", "CPU
+// temperature", "GPU temperature"; also the key of its translation.
+std::string_view incident_caption(IncidentKind kind);
+
+// An incident's worst value with its unit: "41 FPS", "3", "52.5 \u2103".
+std::string worst_value_cell(const Incident& incident);
 
 }  // namespace zarvo

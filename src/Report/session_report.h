@@ -6,7 +6,9 @@
 
 #include "Data/session_incidents.h"
 #include "Data/zarvo_data.h"
+#include "Report/report_file.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -46,6 +48,10 @@ std::string suggested_report_name(const ReportInput& input);
 // Writes the page beside `file` and renames it into place, so that no partial
 // file is ever left under the chosen name. Throws ReportWriteError, whose
 // what() names the path and the reason (no space left, no permission, ...).
-void write_report(const std::filesystem::path& file, const ReportInput& input);
+// `write` stands in for fwrite in tests.
+void write_report(const std::filesystem::path& file, const ReportInput& input, const WriteBytes& write = {});
+
+// At most this many incidents are listed; the page says when there are more.
+inline constexpr std::size_t report_incident_limit = 1000;
 
 }  // namespace zarvo

@@ -48,3 +48,18 @@ zarvo_layer_case(downward_and_sideways_pass
           "Graph/chart_layout.cpp" "#include \"Graph/chart_layout.h\"\n#include \"Data/errors.h\"\n"
           "Common/ui_thread.cpp" "#include \"Data/utf8.h\"\n#include <QThread>\n#include \"ui_thread.moc\"\n"
           "Data/log_file.cpp" "#include \"Data/errors.h\"\n#include <string>\n")
+
+zarvo_layer_case(report_includes_device
+    FILES "Report/session_report.cpp" "#include \"Common/zarvo_device.h\"\n"
+    REFUSED "Report/session_report.cpp (report) includes \"Common/zarvo_device.h\" (device)")
+
+zarvo_layer_case(report_includes_qt
+    FILES "Report/session_report.h" "#pragma once\n#include <QString>\n"
+    REFUSED "Report/session_report.h (report, no Qt) includes <QString>")
+
+zarvo_layer_case(data_includes_report
+    FILES "Data/session_text.cpp" "#include \"Report/session_report.h\"\n"
+    REFUSED "Data/session_text.cpp (data) includes \"Report/session_report.h\" (report)")
+
+zarvo_layer_case(window_includes_report
+    FILES "session_report_save.cpp" "#include \"Report/session_report.h\"\n#include \"Data/errors.h\"\n")

@@ -1,0 +1,42 @@
+#pragma once
+// A file written whole or not at all: the bytes go to a temporary file in the
+// same folder, which is flushed to the disk and then renamed over the chosen
+// name. On a failure the temporary is removed and nothing is left under the
+// name; what was there before stays.
+
+#include "Data/errors.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+namespace zarvo {
+
+// A file could not be written: which one, and why in the system's words
+// ("No space left on device", "Permission denied", ...).
+class ReportWriteError : public OSError {
+public:
+    ReportWriteError(const std::filesystem::path& path, const std::string& reason,
+                     std::source_location where = std::source_location::current());
+    const char* kind() const noexcept override { return "ReportWriteError"; }
+    const std::filesystem::path& path() const noexcept { return path_; }
+    const std::string& reason() const noexcept { return reason_; }
+
+private:
+    std::filesystem::path path_;
+    std::string reason_;
+};
+
+// Writes `bytes` to an open file as fwrite does: the count written, short on
+// a failure with errno set. Tests put a failing one in its place to stand for
+// a full disk.
+using WriteBytes = std::function<std::size_t(const char* bytes, std::size_t size, std::FILE* file)>;
+
+// Throws ReportWriteError naming `file` (or the temporary, when that is
+// where it failed).
+void write_file_whole(const std::filesystem::path& file, std::string_view bytes, const WriteBytes& write = {});
+
+}  // namespace zarvo

@@ -1,0 +1,331 @@
+// "Save report..." on the Session tab, end to end: the file the dialog gives
+// is written, a failure is told in a notice; and the page as a browser shows
+// it, offline: no error, three charts drawn, the summary's figures those of
+// the tab. The page's picture is saved as report.png in the build directory.
+
+#include "support/recorders.h"
+#include "support/session_logs.h"
+#include "support/temp_home.h"
+
+#include "Common/child_process.h"
+#include "Common/zarvo_helper.h"
+#include "Data/session_incidents.h"
+#include "Data/session_summary.h"
+#include "Data/utf8.h"
+#include "session_tab.h"
+
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QWidget>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <regex>
+#include <sstream>
+
+namespace zarvo {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+
+// A program on the search path, or nothing.
+std::optional<fs::path> on_path(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path ? path : "");
+    std::string folder;
+    while (std::getline(folders, folder, ':')) {
+        const fs::path candidate = fs::path(folder) / name;
+        std::error_code code;
+        if (!folder.empty() && fs::is_regular_file(candidate, code))
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+// The text of an HTML fragment: tags as blanks, blanks collapsed, the few
+// character references the page uses read back.
+std::string text_of_html(const std::string& html)
+{
+    std::string text = std::regex_replace(html, std::regex("<[^>]*>"), " ");
+    for (const auto& [reference, character] : {std::pair<std::string, std::string>{"&amp;", "&"},
+                                               {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}}) {
+        for (std::size_t at = text.find(reference); at != std::string::npos; at = text.find(reference, at))
+            text.replace(at, reference.size(), character);
+    }
+    text = std::regex_replace(text, std::regex("\\s+"), " ");
+    const auto first = text.find_first_not_of(' ');
+    const auto last = text.find_last_not_of(' ');
+    return first == std::string::npos ? "" : text.substr(first, last - first + 1);
+}
+
+// The lines of Chromium's log that the page wrote to its console; the
+// browser's own pages log there too.
+std::string page_console_lines(const std::string& log)
+{
+    std::stringstream lines(log);
+    std::string line, found;
+    while (std::getline(lines, line)) {
+        if (line.find(":CONSOLE") != std::string::npos && line.find("source: file://") != std::string::npos)
+            found += line + '\n';
+    }
+    return found;
+}
+
+class SessionReportWindowTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::set_env("TZ", "UTC");
+        tzset();
+        parent_ = std::make_unique<QWidget>();
+        tab_ = std::make_unique<SessionTab>(parent_.get(), thresholds_);
+        folder_ = home_.path() / "reports";
+        fs::create_directories(folder_);
+    }
+    void TearDown() override
+    {
+        tab_.reset();
+        parent_.reset();
+    }
+
+    // Shows `samples` as the tab's session, as the chart updater would.
+    void show_session(const std::string& app, std::vector<ZarvoData> samples)
+    {
+        auto review = std::make_shared<SessionReview>();
+        review->app = app;
+        review->sample_count = samples.size();
+        review->samples = std::make_shared<const std::vector<ZarvoData>>(std::move(samples));
+        review->summary = summarize_session(*review->samples);
+        review->thresholds = thresholds_.get();
+        review->incidents = find_incidents(*review->samples, review->thresholds);
+        tab_->show_review(review);
+    }
+
+    // Reads `samples` as the reference log through the tab's own button.
+    void open_reference(const std::vector<ZarvoData>& samples)
+    {
+        const fs::path file = home_.path() / "earlier-session.csv";
+        test::write_file(file, test::log_text(samples));
+        tab_->choose_reference_file = [file](QWidget*, const QString&) {
+            return QString::fromStdString(path_to_utf8(file));
+        };
+        tab_->open_reference_button->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !tab_->reading_reference() && tab_->reference(); }, 10000));
+    }
+
+    // Saves through the button to `file`; returns what the dialog was offered.
+    QString save_to(const fs::path& file)
+    {
+        QString offered;
+        tab_->choose_report_file = [&](QWidget*, const QString& suggested) {
+            offered = suggested;
+            return QString::fromStdString(path_to_utf8(file));
+        };
+        tab_->save_report_button->click();
+        return offered;
+    }
+
+    // A session with incidents of every kind, and a reference that was better.
+    void show_session_with_reference()
+    {
+        std::vector<ZarvoData> samples = test::steady_samples(600);
+        for (std::size_t i = 100; i < 130; ++i)
+            samples[i].fps = 40 + static_cast<std::int64_t>(i % 7);
+        for (std::size_t i = 300; i < 340; ++i) {
+            samples[i].frameTime = 20 + static_cast<std::int64_t>(i % 5);
+            samples[i].cpu_temperature = Temperature::real(50.5 + static_cast<double>(i % 3));
+        }
+        samples[450].invalid_frame = 2;
+        show_session("com.example.game", samples);
+        std::vector<ZarvoData> reference = test::steady_samples(500);
+        for (std::size_t i = 0; i < reference.size(); ++i)
+            reference[i].gpu_temperature = Temperature::real(41.0 + static_cast<double>(i % 4));
+        open_reference(reference);
+    }
+
+    test::TempHome home_;
+    SharedValue<IncidentThresholds> thresholds_;
+    std::unique_ptr<QWidget> parent_;
+    std::unique_ptr<SessionTab> tab_;
+    fs::path folder_;
+};
+
+TEST_F(SessionReportWindowTest, SaveReportWritesTheChosenFileFromTheSuggestedName)
+{
+    show_session("com.example.game", test::steady_samples(120));
+    const fs::path file = folder_ / "chosen.html";
+    test::NoticeRecorder notices;
+    const QString offered = save_to(file);
+
+    EXPECT_EQ(offered.toStdString(),
+              path_to_utf8(home_.path() / "ZarvoPerformanceData" / "com.example.game 2023-11-14 22-13-20.html"));
+    ASSERT_TRUE(fs::is_regular_file(file));
+    const std::string page = test::read_file(file);
+    EXPECT_THAT(page, HasSubstr("<td>com.example.game</td>"));
+    EXPECT_THAT(page, HasSubstr("Tool version</th><td>" + get_device().tools_version));
+    EXPECT_TRUE(notices.notices().empty());
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+}
+
+TEST_F(SessionReportWindowTest, CancelledDialogWritesNothing)
+{
+    show_session("com.example.game", test::steady_samples(10));
+    tab_->choose_report_file = [](QWidget*, const QString&) { return QString(); };
+    test::NoticeRecorder notices;
+    EXPECT_FALSE(tab_->save_report());
+    EXPECT_TRUE(notices.notices().empty());
+}
+
+TEST_F(SessionReportWindowTest, FailedWriteShowsANoticeNamingTheFile)
+{
+    show_session("com.example.game", test::steady_samples(10));
+    const fs::path file = folder_ / "no such folder" / "report.html";
+    test::NoticeRecorder notices;
+    save_to(file);
+
+    ASSERT_EQ(notices.notices().size(), 1u);
+    const test::Notice notice = notices.notices()[0];
+    EXPECT_EQ(notice.title, "Report");
+    EXPECT_THAT(notice.text, HasSubstr("The report cannot be written."));
+    EXPECT_THAT(notice.text, HasSubstr("File: " + path_to_utf8(file)));
+    EXPECT_THAT(notice.text, HasSubstr("No such file or directory"));
+    EXPECT_FALSE(fs::exists(file.parent_path()));
+}
+
+// ---- in a browser ---------------------------------------------------------------
+
+class ReportInBrowserTest : public SessionReportWindowTest {
+protected:
+    void SetUp() override
+    {
+        chromium_ = on_path("chromium");
+        if (!chromium_)
+            GTEST_SKIP() << "chromium is not installed (./dev installs it): the page is not opened in a browser";
+        SessionReportWindowTest::SetUp();
+    }
+
+    // Runs chromium headless on `page` with `extra` arguments, with no
+    // network: in a network namespace of its own where one can be made, and
+    // with every host name unresolvable in any case.
+    ChildRun browse(const fs::path& page, const std::vector<std::string>& extra)
+    {
+        const fs::path profile = home_.path() / ("chromium-profile-" + std::to_string(++runs_));
+        std::vector<std::string> command;
+        if (const auto unshare = on_path("unshare"); unshare && run_child({unshare->string(), "-n", "true"}).exit_status == 0)
+            command = {unshare->string(), "-n"};
+        for (const std::string& argument :
+             {chromium_->string(), std::string("--headless"), std::string("--no-sandbox"), std::string("--disable-gpu"),
+              std::string("--disable-quic"), std::string("--no-first-run"),
+              std::string("--disable-background-networking"), std::string("--disable-component-update"),
+              std::string("--disable-sync"), std::string("--host-resolver-rules=MAP * ~NOTFOUND"),
+              std::string("--enable-logging=stderr"), std::string("--v=0"),
+              "--user-data-dir=" + profile.string(), std::string("--virtual-time-budget=5000")})
+            command.push_back(argument);
+        command.insert(command.end(), extra.begin(), extra.end());
+        command.push_back("file://" + page.string());
+        ChildLimits limits;
+        limits.time_limit = std::chrono::seconds(90);
+        limits.keep_errors = true;
+        return run_child(command, limits);
+    }
+
+    std::optional<fs::path> chromium_;
+    int runs_ = 0;
+};
+
+TEST_F(ReportInBrowserTest, OpensOfflineWithoutErrorsDrawsThreeChartsAndShowsTheTabsFigures)
+{
+    show_session_with_reference();
+    const fs::path file = folder_ / "report.html";
+    save_to(file);
+    ASSERT_TRUE(fs::is_regular_file(file));
+
+    const ChildRun dumped = browse(file, {"--dump-dom"});
+    ASSERT_EQ(dumped.outcome, ChildRun::Outcome::Finished) << dumped.message;
+    ASSERT_EQ(dumped.exit_status, 0) << dumped.error_output;
+    const std::string& dom = dumped.output;
+
+    // The page's own record of failures stays empty, and the browser logged
+    // no console error of the page.
+    std::smatch errors;
+    ASSERT_TRUE(std::regex_search(dom, errors, std::regex("<pre id=\"page-errors\"([^>]*)>([^<]*)</pre>")));
+    EXPECT_EQ(errors[2].str(), "");
+    EXPECT_THAT(errors[1].str(), HasSubstr("hidden"));
+    EXPECT_EQ(page_console_lines(dumped.error_output), "");
+    // Three charts, each drawn into its canvases.
+    EXPECT_THAT(dom, HasSubstr("data-charts=\"3\""));
+    for (const char* chart : {"chart-fps", "chart-frame-time", "chart-temperature"}) {
+        const std::size_t at = dom.find(std::string("id=\"") + chart + "\"");
+        ASSERT_NE(at, std::string::npos) << chart;
+        const std::size_t end = dom.find("class=\"pane\"", at);
+        EXPECT_NE(dom.substr(at, end - at).find("<canvas"), std::string::npos) << chart;
+    }
+
+    // Every summary cell the tab shows, the page shows alike.
+    const QTableWidget* table = tab_->summary_table;
+    const std::vector<std::pair<int, std::string>> columns = {{SessionTab::session_column, "session"},
+                                                              {SessionTab::reference_column, "reference"},
+                                                              {SessionTab::change_column, "change"}};
+    int compared = 0;
+    for (SummaryRow row : summary_rows) {
+        const int at = static_cast<int>(row);
+        std::smatch line;
+        const std::regex row_pattern("<tr data-row=\"" + std::to_string(at) + "\">(.*?)</tr>");
+        ASSERT_TRUE(std::regex_search(dom, line, row_pattern)) << at;
+        const std::string cells = line[1];
+        for (const auto& [column, name] : columns) {
+            ASSERT_FALSE(table->isColumnHidden(column));
+            std::smatch cell;
+            ASSERT_TRUE(std::regex_search(cells, cell, std::regex("<td class=\"" + name + "[^\"]*\">(.*?)</td>")))
+                << at << ' ' << name;
+            EXPECT_EQ(text_of_html(cell[1]), text_of_html(table->item(at, column)->text().toStdString()))
+                << summary_row_info(row).caption << ", " << name;
+            ++compared;
+        }
+    }
+    EXPECT_EQ(compared, 3 * static_cast<int>(summary_row_count));
+
+    // The picture, to look at.
+    const fs::path picture = fs::path(ZARVO_BUILD_DIR) / "report.png";
+    fs::remove(picture);
+    const ChildRun shot = browse(file, {"--screenshot=" + picture.string(), "--window-size=1280,2000",
+                                        "--hide-scrollbars"});
+    ASSERT_EQ(shot.exit_status, 0) << shot.error_output;
+    EXPECT_TRUE(fs::is_regular_file(picture));
+}
+
+// Past the limit the page draws the lowest and highest value per bucket; the
+// browser draws those 100,000 rows as it draws a short session, and the page
+// says what it shows.
+TEST_F(ReportInBrowserTest, LongSessionIsReducedAndStillDraws)
+{
+    std::vector<ZarvoData> samples(150'000);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = test::steady_sample(static_cast<int>(i));
+        samples[i].fps = 60 + static_cast<std::int64_t>(i % 13);
+    }
+    show_session("com.example.long", std::move(samples));
+    const fs::path file = folder_ / "long.html";
+    save_to(file);
+    ASSERT_TRUE(fs::is_regular_file(file));
+
+    const ChildRun dumped = browse(file, {"--dump-dom"});
+    ASSERT_EQ(dumped.exit_status, 0) << dumped.error_output;
+    EXPECT_THAT(dumped.output, HasSubstr("data-charts=\"3\""));
+    EXPECT_THAT(dumped.output, HasSubstr("<pre id=\"page-errors\" hidden=\"\"></pre>"));
+    EXPECT_THAT(dumped.output, HasSubstr("150000 samples are too many to draw one by one: the charts show the lowest "
+                                         "and the highest value of every 3 samples."));
+    EXPECT_EQ(page_console_lines(dumped.error_output), "");
+    const ChildRun shot = browse(file, {"--screenshot=" + (fs::path(ZARVO_BUILD_DIR) / "report_long.png").string(),
+                                        "--window-size=1280,1400", "--hide-scrollbars"});
+    EXPECT_EQ(shot.exit_status, 0) << shot.error_output;
+}
+
+}  // namespace
+}  // namespace zarvo
