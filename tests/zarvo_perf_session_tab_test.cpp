@@ -62,7 +62,7 @@ TEST(ZarvoPerfAndSessionTab, ShowTheSameFiguresForOneLog)
     SessionTab tab(&parent, thresholds);
     tab.choose_reference_file = [&](QWidget*, const QString&) { return QString::fromStdString(log.string()); };
     tab.open_reference_log();
-    ASSERT_TRUE(test::wait_for([&] { return !tab.reading_reference(); }, 10s));
+    // The read comes back through the event loop.
     ASSERT_TRUE(test::wait_for(
         [&] {
             QApplication::processEvents();
