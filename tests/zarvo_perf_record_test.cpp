@@ -202,5 +202,16 @@ TEST_F(ZarvoPerfRecord, SerialPicksTheHeadsetThroughTheEnvironment)
     expect_only_window_passes(3);
 }
 
+// devices runs adb itself: without it there is nothing to list.
+TEST_F(ZarvoPerfRecord, DevicesWithoutAdbIsAnError)
+{
+    headset.remove_adb();
+    const Finished finished = run({"devices"});
+    EXPECT_EQ(finished.status, 2);
+    EXPECT_NE(finished.err.find("zarvo-perf: error: cannot run adb (" + headset.adb() + ")"), std::string::npos)
+        << finished.err;
+    EXPECT_EQ(finished.out, "");
+}
+
 }  // namespace
 }  // namespace zarvo
