@@ -125,7 +125,9 @@ TEST_F(ZarvoPerfRecord, FollowsTheAppAndPullsItsLog)
     EXPECT_NE(finished.err.find("recording com.zarvo.demo: 0 s of 3, "), std::string::npos) << finished.err;
     EXPECT_NE(finished.err.find("\nrecorded "), std::string::npos) << finished.err;
     EXPECT_EQ(finished.err.find('\r'), std::string::npos);
-    expect_only_window_passes(5);
+    // At least the first pass, the one that saw the log grow and the last
+    // one; how many fall between depends on how fast adb answers.
+    expect_only_window_passes(3);
     EXPECT_EQ(headset.running_count(), 0);
 }
 
