@@ -59,4 +59,9 @@ Command list_running_activities(const std::string& adb)
     return shell(adb, "dumpsys activity activities | grep Run");
 }
 
+Command list_devices(const std::string& adb)
+{
+    return {adb, "devices", "-l"};
+}
+
 }  // namespace zarvo::adb_commands

@@ -63,3 +63,27 @@ zarvo_layer_case(data_includes_report
 
 zarvo_layer_case(window_includes_report
     FILES "session_report_save.cpp" "#include \"Report/session_report.h\"\n#include \"Data/errors.h\"\n")
+
+# The command line's offline part stays free of Qt and of the device link;
+# its device part may use the link, and neither may be used below them.
+zarvo_layer_case(cli_includes_device
+    FILES "Cli/summary_command.cpp" "#include \"Common/adb_manager.h\"\n"
+    REFUSED "Cli/summary_command.cpp (cli) includes \"Common/adb_manager.h\" (device)")
+
+zarvo_layer_case(cli_includes_qt
+    FILES "Cli/cli_app.h" "#pragma once\n#include <QString>\n"
+    REFUSED "Cli/cli_app.h (cli, no Qt) includes <QString>")
+
+zarvo_layer_case(cli_includes_its_device_part
+    FILES "Cli/cli_app.cpp" "#include \"Cli/Device/device_commands.h\"\n"
+    REFUSED "Cli/cli_app.cpp (cli) includes \"Cli/Device/device_commands.h\" (cli_device)")
+
+zarvo_layer_case(device_includes_cli
+    FILES "Common/adb_manager.cpp" "#include \"Cli/cli_app.h\"\n"
+    REFUSED "Common/adb_manager.cpp (device) includes \"Cli/cli_app.h\" (cli)")
+
+zarvo_layer_case(cli_parts_downward_pass
+    FILES "Cli/Device/record_command.cpp"
+          "#include \"Common/adb_manager.h\"\n#include \"Cli/cli_app.h\"\n#include \"Data/csv_reader.h\"\n"
+          "Cli/report_command.cpp" "#include \"Report/session_report.h\"\n#include \"Data/utf8.h\"\n"
+          "zarvo_perf.cpp" "#include \"Cli/Device/device_commands.h\"\n")

@@ -1,0 +1,267 @@
+// zarvo-perf record --app PACKAGE --seconds N -o DIR [-s SERIAL] [--wait S]:
+// keeps the headset ready as the window does (each pass is the window's check
+// sequence and pull, into DIR), waits until the app's newest log grows,
+// follows it for N seconds and leaves the logs in DIR/Performance.
+
+#include "Cli/Device/console.h"
+#include "Cli/Device/device_commands.h"
+#include "Common/adb_manager.h"
+#include "Common/zarvo_helper.h"
+#include "Data/csv_reader.h"
+#include "Data/utf8.h"
+
+#include <CLI/CLI.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <thread>
+
+namespace zarvo::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto pass_period = std::chrono::seconds(1);
+constexpr auto plain_progress_period = std::chrono::seconds(10);
+
+struct RecordOptions {
+    std::string app;
+    int seconds = 0;
+    std::string out_dir;
+    std::optional<std::string> serial;
+    int wait = 30;
+};
+
+double seconds_between(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double>(to - from).count();
+}
+
+// The app's newest log in the pulled copy, as the window reads it.
+struct LogView {
+    std::string name;  // empty: the app has no log
+    std::size_t samples = 0;
+    std::int64_t fps = 0;  // of the newest sample
+};
+
+class Recorder {
+public:
+    Recorder(const RecordOptions& options, Streams& streams)
+        : options_(options), streams_(streams), dir_(path_from_utf8(options.out_dir)), reader_(dir_)
+    {
+    }
+
+    ~Recorder() { set_notice_handler({}); }
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    int run()
+    {
+        prepare();
+        pass();
+        check_headset();
+        const LogView before = view();
+        const auto waited_from = Clock::now();
+        LogView now = before;
+        while (!grew(before, now)) {
+            if (stopped())
+                return end_without_recording();
+            if (seconds_between(waited_from, Clock::now()) > options_.wait) {
+                throw UsageError(options_.app + " wrote no performance log row within " +
+                                 std::to_string(options_.wait) +
+                                 " s: is it running on the headset? (--wait sets the time limit)");
+            }
+            pause();
+            pass();
+            check_headset();
+            now = view();
+        }
+        return follow(before, now);
+    }
+
+private:
+    void prepare()
+    {
+        if (options_.serial)
+            set_environment("ANDROID_SERIAL", *options_.serial);
+        // Notices of the device link are words on standard error here, and
+        // decide the outcome below.
+        set_notice_handler([this](const std::string& title, const std::string& text) {
+            const std::scoped_lock guard(notice_mutex_);
+            streams_.err << program_name << ": " << title << ": " << text;
+            streams_.err.flush();
+        });
+        try {
+            start_core_services();
+        } catch (const std::exception& error) {
+            throw UsageError(std::string("cannot start: ") + error.what());
+        }
+        std::error_code code;
+        fs::create_directories(dir_, code);
+        if (code)
+            throw UsageError("cannot create " + options_.out_dir + ": " + code.message());
+        manager_.emplace();
+        watch_for_stop_signals();
+    }
+
+    // One pass of the window's device poller: the check sequence, then the pull into DIR.
+    void pass() { manager_->get_csv(dir_); }
+
+    void check_headset() const
+    {
+        if (manager_->is_show_not_found_adb && !manager_->isconnected)
+            throw UsageError("adb cannot be started: " + manager_->adb + " is missing");
+        if (!manager_->isconnected)
+            throw UsageError("no Zarvo headset found: attach one by USB (with several devices, pick it with -s SERIAL)");
+        if (manager_->is_show_not_found_apk) {
+            throw UsageError("the companion app is not installed on the headset and its package file is not beside "
+                             "the program: " + path_to_utf8(manager_->apk_path));
+        }
+    }
+
+    LogView view()
+    {
+        reader_.get_csv_names();
+        LogView seen;
+        const auto logs = reader_.name_and_path.find(options_.app);
+        if (logs == reader_.name_and_path.end() || logs->second.empty())
+            return seen;
+        seen.name = logs->second.back();
+        try {
+            reader_.read_file(options_.app, samples_);
+        } catch (const std::exception& error) {
+            throw UsageError("cannot read the log " + seen.name + ": " + error.what());
+        }
+        seen.samples = samples_.size();
+        seen.fps = samples_.empty() ? 0 : samples_.back().fps;
+        return seen;
+    }
+
+    static bool grew(const LogView& before, const LogView& now)
+    {
+        return !now.name.empty() && (now.name != before.name || now.samples > before.samples);
+    }
+
+    // Rows recorded since the start: all of a log that began meanwhile.
+    static std::size_t recorded(const LogView& before, const LogView& now)
+    {
+        return now.name == before.name ? now.samples - std::min(now.samples, before.samples) : now.samples;
+    }
+
+    bool stopped() const { return stop_signal() != 0; }
+
+    // Sleeps until the next pass, waking at once for a stop signal.
+    void pause() const
+    {
+        const auto until = Clock::now() + pass_period;
+        while (!stopped() && Clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+
+    int follow(const LogView& before, LogView now)
+    {
+        const auto started = Clock::now();
+        auto last_plain = started;
+        const bool terminal = streams_.err_is_terminal;
+        show_progress(0, before, now, terminal);
+        for (;;) {
+            const double elapsed = seconds_between(started, Clock::now());
+            if (stopped() || elapsed >= options_.seconds)
+                break;
+            pause();
+            if (stopped())
+                break;
+            pass();
+            if (!manager_->isconnected)
+                throw UsageError("the headset was lost while recording; the logs pulled before are in " +
+                                 options_.out_dir);
+            now = view();
+            const auto at = Clock::now();
+            if (terminal || at - last_plain >= plain_progress_period) {
+                show_progress(seconds_between(started, at), before, now, terminal);
+                last_plain = at;
+            }
+        }
+        // A second signal from here on ends the program and its children at once.
+        if (stopped())
+            end_at_next_signal();
+        // What the headset wrote up to now, pulled once more.
+        pass();
+        now = view();
+        if (terminal)
+            streams_.err << '\n';
+        streams_.err << "recorded " << recorded(before, now) << " samples of " << options_.app << " in "
+                     << static_cast<long long>(seconds_between(started, Clock::now()) + 0.5) << " s"
+                     << (stopped() ? " (stopped by a signal)" : "") << '\n';
+        streams_.out << path_to_utf8(dir_ / "Performance" / path_from_utf8(now.name)) << '\n';
+        return stopped() ? 128 + stop_signal() : exit_passed;
+    }
+
+    int end_without_recording()
+    {
+        streams_.err << program_name << ": stopped by a signal before " << options_.app
+                     << " wrote a row: nothing recorded\n";
+        return 128 + stop_signal();
+    }
+
+    void show_progress(double elapsed, const LogView& before, const LogView& now, bool terminal)
+    {
+        const std::scoped_lock guard(notice_mutex_);
+        streams_.err << (terminal ? "\r" : "") << "recording " << options_.app << ": "
+                     << static_cast<long long>(elapsed) << " s of " << options_.seconds << ", "
+                     << recorded(before, now) << " samples, " << now.fps << " FPS" << (terminal ? "   " : "\n");
+        streams_.err.flush();
+    }
+
+    const RecordOptions& options_;
+    Streams& streams_;
+    fs::path dir_;
+    std::optional<ADBManager> manager_;
+    CSVReader reader_;
+    std::vector<ZarvoData> samples_;
+    std::mutex notice_mutex_;
+};
+
+}  // namespace
+
+void add_record_command(CLI::App& app, CommandRun& chosen)
+{
+    auto options = std::make_shared<RecordOptions>();
+    CLI::App* command = app.add_subcommand(
+        "record", "Keeps the headset ready, records an app's performance log for a while and pulls the logs.");
+    command->add_option("--app", options->app, "the app's package name, as its log names carry it")
+        ->required()
+        ->type_name("PACKAGE");
+    command->add_option("--seconds", options->seconds, "how long to record once the app logs")
+        ->required()
+        ->type_name("N")
+        ->check(CLI::PositiveNumber);
+    command->add_option("-o,--output", options->out_dir, "the folder the logs are pulled into (as DIR/Performance)")
+        ->required()
+        ->type_name("DIR");
+    command->add_option("-s,--serial", options->serial,
+                        "the headset's serial number when several devices are attached (sets ANDROID_SERIAL)")
+        ->type_name("SERIAL");
+    command->add_option("--wait", options->wait, "seconds to wait for the app's first row")
+        ->type_name("S")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
+    command->footer("Prints the recorded log's path on standard output and the progress on standard error.\n"
+                    "Exit status: 0 recorded, 2 no headset, no companion app or no row within --wait;\n"
+                    "128 + the signal when Ctrl-C or SIGTERM stopped it (what was recorded is pulled).");
+    command->callback([options, &chosen] {
+        chosen = [options](Streams& streams) {
+            streams.err_is_terminal = error_stream_is_terminal();
+            Recorder recorder(*options, streams);
+            return recorder.run();
+        };
+    });
+}
+
+}  // namespace zarvo::cli

@@ -1,0 +1,106 @@
+#include "Cli/check_command.h"
+
+#include "Cli/session_input.h"
+#include "Data/utf8.h"
+
+#include <CLI/CLI.hpp>
+
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <ostream>
+
+namespace zarvo::cli {
+
+namespace {
+
+// The message, then the gate with a caret under the fault (without the last line end).
+std::string pointed(const std::string& message, const std::string& gate, std::size_t position)
+{
+    std::string text = message + "\n" + caret_lines(gate, position);
+    text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+std::vector<Gate> parse_gates(const std::vector<std::string>& texts, bool have_reference)
+{
+    std::vector<Gate> gates;
+    for (const std::string& text : texts) {
+        try {
+            gates.push_back(parse_gate(text));
+        } catch (const GateSyntaxError& error) {
+            throw UsageError(pointed("bad gate: " + error.reason(), text, error.position()));
+        }
+        const Gate& gate = gates.back();
+        if (!have_reference && gate.limit.base == GateLimit::Base::reference)
+            throw UsageError(pointed("the gate compares with ref, but no --reference log was given", text,
+                                     gate.limit_position));
+    }
+    return gates;
+}
+
+void write_text_file(const std::string& file, const std::string& text)
+{
+    std::ofstream out(path_from_utf8(file), std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    if (!out)
+        throw UsageError("cannot write " + file);
+}
+
+void add_check_command(CLI::App& app, CommandRun& chosen)
+{
+    struct Options {
+        std::string log;
+        std::optional<std::string> reference;
+        std::vector<std::string> gates;
+        std::optional<std::string> junit;
+        std::optional<std::string> json;
+    };
+    auto options = std::make_shared<Options>();
+    CLI::App* command = app.add_subcommand("check", "Judges a performance log against gates, for CI.");
+    command->add_option("LOG", options->log, "the performance log (a .csv file)")->required();
+    command->add_option("--reference", options->reference, "a reference log that gates may compare with as ref")
+        ->type_name("REF");
+    command
+        ->add_option("--gate", options->gates,
+                     "KEY OP VALUE, OP one of < <= > >= ==, VALUE a number or ref, ref-2%, ref+0.5 "
+                     "(e.g. 'fps_1pct_low>=68', 'frame_time_p99<=ref+5%'); repeatable")
+        ->required()
+        ->allow_extra_args(false)
+        ->type_name("EXPR");
+    command->add_option("--junit", options->junit, "also write a JUnit XML report to FILE")->type_name("FILE");
+    command->add_option("--json", options->json, "also write the results as JSON to FILE")->type_name("FILE");
+    command->footer("Keys: fps_avg fps_min fps_1pct_low frame_time_p50 frame_time_p95 frame_time_p99\n"
+                    "invalid_frames invalid_frames_pct cpu_util_avg cpu_util_max gpu_util_avg gpu_util_max\n"
+                    "cpu_temp_max gpu_temp_max used_memory_max available_memory_min refresh_rate samples duration_s\n"
+                    "Exit status: 0 every gate passed, 1 a gate failed, 2 bad input or usage.");
+    command->callback([options, &chosen] {
+        chosen = [options](Streams& streams) {
+            // Every gate is checked before any log is read, so a typo costs no time.
+            const auto gates = parse_gates(options->gates, options->reference.has_value());
+            if (options->junit && !junit_available())
+                check_junit({});
+            const SessionInput session = read_session(options->log);
+            std::optional<SessionInput> reference;
+            if (options->reference)
+                reference = read_session(*options->reference);
+
+            CheckReport report{session.log_file, options->reference, {}};
+            for (const Gate& gate : gates) {
+                report.outcomes.push_back(
+                    {gate, judge_gate(gate, session.summary, reference ? &reference->summary : nullptr)});
+                streams.out << gate_line(report.outcomes.back()) << '\n';
+            }
+            if (options->junit)
+                write_text_file(*options->junit, check_junit(report));
+            if (options->json)
+                write_text_file(*options->json, check_json(report).dump(2) + "\n");
+            return report.passed() ? exit_passed : exit_failed;
+        };
+    });
+}
+
+}  // namespace zarvo::cli

@@ -1,0 +1,24 @@
+#pragma once
+// zarvo-perf check LOG [--reference REF] --gate EXPR... [--junit FILE]
+// [--json FILE]: judges a log's summary against gates; exit status 0 when
+// every gate passes, 1 when one fails, 2 on bad input or usage.
+
+#include "Cli/check_report.h"
+#include "Cli/cli_app.h"
+
+#include <string>
+#include <vector>
+
+namespace zarvo::cli {
+
+void add_check_command(CLI::App& app, CommandRun& chosen);
+
+// Parses every gate; the first that does not parse, or that needs a
+// reference when there is none, throws UsageError with a caret line under
+// the fault.
+std::vector<Gate> parse_gates(const std::vector<std::string>& texts, bool have_reference);
+
+// Writes `text` to `file` (a UTF-8 path); throws UsageError when it cannot.
+void write_text_file(const std::string& file, const std::string& text);
+
+}  // namespace zarvo::cli

@@ -1,0 +1,27 @@
+#pragma once
+// A performance log named on the command line, read and summarised as the
+// Session tab does: summarize_session and find_incidents with the default
+// thresholds.
+
+#include "Data/session_incidents.h"
+#include "Data/session_summary.h"
+#include "Data/zarvo_data.h"
+
+#include <string>
+#include <vector>
+
+namespace zarvo::cli {
+
+struct SessionInput {
+    std::string log_file;  // as given
+    std::vector<ZarvoData> samples;
+    SessionSummary summary;
+    std::vector<Incident> incidents;
+};
+
+// Reads the log at `log_file` (UTF-8 text, a path in any language). Throws
+// UsageError naming the file and why it cannot be read (missing, a folder,
+// a bad cell with its line and column).
+SessionInput read_session(const std::string& log_file);
+
+}  // namespace zarvo::cli

@@ -1,0 +1,219 @@
+// zarvo-perf record against the stand-in adb with a live simulated headset
+// that logs a row a second: the window's check sequence and pull, the log
+// pulled at the end, Ctrl-C mid-run, and the ways it cannot start.
+
+#include "Data/utf8.h"
+#include "support/adb_calls.h"
+#include "support/fake_headset.h"
+#include "support/polling.h"
+#include "support/temp_home.h"
+
+#include <QProcess>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#if !defined(_WIN32)
+#include <signal.h>
+#endif
+
+namespace zarvo {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr const char* app = "com.zarvo.demo";
+
+struct Finished {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// A ready headset whose one app runs all the time and, once the check
+// sequence has switched recording on, logs a row a second.
+test::HeadsetState logging_headset()
+{
+    test::HeadsetState state = test::ready_headset();
+    state.live = test::LiveHeadset{.seed = 5, .apps = {app}, .clock = std::nullopt, .started = std::nullopt};
+    return state;
+}
+
+class ZarvoPerfRecord : public testing::Test {
+protected:
+    ZarvoPerfRecord()
+    {
+        // The program finds adb and the package file beside itself, as installed.
+        fs::copy_file(fs::path(ZARVO_BUILD_DIR) / "zarvo-perf", program);
+        fs::remove_all(headset.performance_dir());
+        fs::create_directories(headset.performance_dir());
+    }
+
+    void start(const std::vector<std::string>& args)
+    {
+        QStringList arguments;
+        for (const auto& arg : args)
+            arguments << QString::fromStdString(arg);
+        process.setStandardOutputFile(QString::fromStdString(path_to_utf8(out_file)));
+        process.setStandardErrorFile(QString::fromStdString(path_to_utf8(err_file)));
+        process.start(QString::fromStdString(path_to_utf8(program)), arguments);
+        ASSERT_TRUE(process.waitForStarted(10000));
+    }
+
+    Finished finish()
+    {
+        EXPECT_TRUE(process.waitForFinished(60000));
+        Finished finished;
+        finished.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        finished.out = test::read_file(out_file);
+        finished.err = test::read_file(err_file);
+        return finished;
+    }
+
+    Finished run(const std::vector<std::string>& args)
+    {
+        start(args);
+        return finish();
+    }
+
+    std::string err_so_far() const { return fs::exists(err_file) ? test::read_file(err_file) : std::string(); }
+
+    // Every call was one pass of the window's device poller: its check
+    // sequence and pull, into the output folder.
+    void expect_only_window_passes(std::size_t at_least) const
+    {
+        const test::Calls pass = test::expand(test::ready_pull, headset.adb(), path_to_utf8(headset.apk_path()),
+                                              path_to_utf8(out_dir));
+        const auto calls = headset.calls();
+        ASSERT_GE(calls.size(), at_least * pass.size());
+        ASSERT_EQ(calls.size() % pass.size(), 0u);
+        for (std::size_t i = 0; i < calls.size(); ++i)
+            ASSERT_EQ(calls[i], pass[i % pass.size()]) << "call " << i;
+    }
+
+    // The log the program named on standard output, pulled: the headset's own.
+    void expect_pulled_log(const Finished& finished, std::size_t at_least_rows) const
+    {
+        ASSERT_FALSE(finished.out.empty());
+        ASSERT_EQ(finished.out.back(), '\n');
+        const fs::path log = path_from_utf8(finished.out.substr(0, finished.out.size() - 1));
+        EXPECT_EQ(log.parent_path(), out_dir / "Performance");
+        ASSERT_TRUE(fs::is_regular_file(log)) << log;
+        const std::string pulled = test::read_file(log);
+        EXPECT_EQ(pulled, test::read_file(headset.performance_dir() / log.filename()));
+        const auto rows = static_cast<std::size_t>(std::count(pulled.begin(), pulled.end(), '\n')) - 1;
+        EXPECT_GE(rows, at_least_rows);
+        EXPECT_NE(log.filename().string().find(std::string("-") + app + "-performance"), std::string::npos);
+    }
+
+    test::TempHome home;
+    test::FakeHeadset headset{logging_headset()};
+    fs::path program = headset.dir() / "zarvo-perf";
+    fs::path out_dir = home.path() / "out";
+    fs::path out_file = home.path() / "stdout.txt";
+    fs::path err_file = home.path() / "stderr.txt";
+    QProcess process;
+};
+
+TEST_F(ZarvoPerfRecord, FollowsTheAppAndPullsItsLog)
+{
+    const Finished finished = run({"record", "--app", app, "--seconds", "3", "-o", path_to_utf8(out_dir)});
+    ASSERT_EQ(finished.status, 0) << finished.err;
+    expect_pulled_log(finished, 3);
+    // Standard error is no terminal here: plain progress lines, then the outcome.
+    EXPECT_NE(finished.err.find("recording com.zarvo.demo: 0 s of 3, "), std::string::npos) << finished.err;
+    EXPECT_NE(finished.err.find("\nrecorded "), std::string::npos) << finished.err;
+    EXPECT_EQ(finished.err.find('\r'), std::string::npos);
+    // At least the first pass, the one that saw the log grow and the last
+    // one; how many fall between depends on how fast adb answers.
+    expect_only_window_passes(3);
+    EXPECT_EQ(headset.running_count(), 0);
+}
+
+#if !defined(_WIN32)
+TEST_F(ZarvoPerfRecord, CtrlCPullsWhatWasRecordedAndLeavesNoAdbBehind)
+{
+    start({"record", "--app", app, "--seconds", "120", "-o", path_to_utf8(out_dir)});
+    ASSERT_TRUE(test::wait_for([&] { return err_so_far().find("recording com.zarvo.demo:") != std::string::npos; },
+                               30s))
+        << err_so_far();
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGINT), 0);
+    const Finished finished = finish();
+    EXPECT_EQ(finished.status, 128 + SIGINT) << finished.err;
+    EXPECT_NE(finished.err.find("(stopped by a signal)"), std::string::npos) << finished.err;
+    expect_pulled_log(finished, 2);
+    // The last pass after the signal was a whole one, ending in the pull.
+    expect_only_window_passes(3);
+    EXPECT_EQ(headset.running_count(), 0);
+}
+#endif
+
+TEST_F(ZarvoPerfRecord, NoHeadsetIsAnErrorWithTheReason)
+{
+    headset.set_state(test::no_headset());
+    const Finished finished = run({"record", "--app", app, "--seconds", "2", "-o", path_to_utf8(out_dir)});
+    EXPECT_EQ(finished.status, 2);
+    EXPECT_NE(finished.err.find("zarvo-perf: error: no Zarvo headset found"), std::string::npos) << finished.err;
+    EXPECT_NE(finished.err.find("Zarvo Device not found"), std::string::npos) << finished.err;
+    EXPECT_EQ(finished.out, "");
+    EXPECT_EQ(headset.calls(), test::expand({test::list_packages}, headset.adb(), "", ""));
+}
+
+TEST_F(ZarvoPerfRecord, CompanionAppMissingWithoutItsPackageFileIsAnError)
+{
+    test::HeadsetState state = logging_headset();
+    std::erase(state.packages, "com.zarvo.vraio.metricstool");
+    headset.set_state(state);
+    const Finished finished = run({"record", "--app", app, "--seconds", "2", "-o", path_to_utf8(out_dir)});
+    EXPECT_EQ(finished.status, 2);
+    EXPECT_NE(finished.err.find("the companion app is not installed on the headset and its package file is not "
+                                "beside the program: " +
+                                path_to_utf8(headset.apk_path())),
+              std::string::npos)
+        << finished.err;
+}
+
+TEST_F(ZarvoPerfRecord, AnAppThatNeverLogsEndsAfterTheWait)
+{
+    const Finished finished =
+        run({"record", "--app", "com.zarvo.silent", "--seconds", "2", "--wait", "2", "-o", path_to_utf8(out_dir)});
+    EXPECT_EQ(finished.status, 2);
+    EXPECT_NE(finished.err.find("com.zarvo.silent wrote no performance log row within 2 s"), std::string::npos)
+        << finished.err;
+    expect_only_window_passes(2);
+}
+
+// A phone beside the headset: adb refuses until ANDROID_SERIAL picks one,
+// and the argument vectors stay the window's.
+TEST_F(ZarvoPerfRecord, SerialPicksTheHeadsetThroughTheEnvironment)
+{
+    test::HeadsetState state = logging_headset();
+    state.other_devices = {"R58M40ABCDE"};
+    headset.set_state(state);
+    const Finished refused = run({"record", "--app", app, "--seconds", "1", "-o", path_to_utf8(out_dir)});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("no Zarvo headset found"), std::string::npos) << refused.err;
+
+    headset.clear_calls();
+    const Finished finished =
+        run({"record", "--app", app, "--seconds", "1", "-s", state.serial, "-o", path_to_utf8(out_dir)});
+    ASSERT_EQ(finished.status, 0) << finished.err;
+    expect_pulled_log(finished, 1);
+    expect_only_window_passes(3);
+}
+
+// devices runs adb itself: without it there is nothing to list.
+TEST_F(ZarvoPerfRecord, DevicesWithoutAdbIsAnError)
+{
+    headset.remove_adb();
+    const Finished finished = run({"devices"});
+    EXPECT_EQ(finished.status, 2);
+    EXPECT_NE(finished.err.find("zarvo-perf: error: cannot run adb (" + headset.adb() + ")"), std::string::npos)
+        << finished.err;
+    EXPECT_EQ(finished.out, "");
+}
+
+}  // namespace
+}  // namespace zarvo
