@@ -99,12 +99,13 @@ const std::pair<const char*, const char*> reading_messages[] = {
      "有一行比性能日志的任何数据行都长：这不是性能日志。"},
     {"Reading the reference log\u2026", "正在读取参考日志\u2026"},
     {"Cancel", "取消"},
-    {"The newest log of %1 cannot be read, so the live view stays empty: %2, line %3, column %4 (%5), cell \"%6\".",
-     "无法读取%1的最新日志，实时视图将保持为空：%2，第%3行，第%4列（%5），单元格“%6”。"},
-    {"The newest log of %1 cannot be read, so the live view stays empty: %2, line %3, a byte (%4) cannot be decoded "
-     "in the workstation's text encoding.",
-     "无法读取%1的最新日志，实时视图将保持为空：%2，第%3行，有字节（%4）无法按本机的文本编码解码。"},
-    {"The newest log of %1 cannot be read, so the live view stays empty: %2", "无法读取%1的最新日志，实时视图将保持为空：%2"},
+    {"The newest log of %1 cannot be read: %2, line %3, column %4 (%5), cell \"%6\". The charts follow it again "
+     "once it can be read.",
+     "无法读取%1的最新日志：%2，第%3行，第%4列（%5），单元格“%6”。日志可以读取后，图表将继续更新。"},
+    {"The newest log of %1 cannot be read: %2, line %3, a byte (%4) cannot be decoded in the workstation's text "
+     "encoding. The charts follow it again once it can be read.",
+     "无法读取%1的最新日志：%2，第%3行，有字节（%4）无法按本机的文本编码解码。日志可以读取后，图表将继续更新。"},
+    {"The newest log of %1 cannot be read: %2", "无法读取%1的最新日志：%2"},
 };
 
 }  // namespace
