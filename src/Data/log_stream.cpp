@@ -172,10 +172,12 @@ std::vector<ZarvoData> stream_log_file(const fs::path& file, const ReadProgress&
         at_end = got == 0;
         // Until the end only whole lines are parsed: a row cut between two
         // pieces could read as a wrong one.
+        // A line feed before the new bytes was there at the last parse, which
+        // went as far as it could; only one among them lets it go further.
         std::size_t cut = held.size();
         if (!at_end) {
-            const std::size_t feed = std::string_view(held).find_last_of('\n');
-            cut = feed == std::string::npos || feed < place.offset ? place.offset : feed + 1;
+            const std::size_t feed = std::string_view(held).substr(old_size).find_last_of('\n');
+            cut = feed == std::string::npos ? place.offset : std::max(place.offset, old_size + feed + 1);
         }
         if (cut > place.offset)
             place = parse_log_bytes_from(std::string_view(held).substr(0, cut), name, place, samples, converted);
