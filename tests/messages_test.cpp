@@ -66,10 +66,18 @@ TEST(Catalogue, PathMarkerIsKeptByTheChineseText)
         with_path += markers(english);
         ++walked;
     }
-    EXPECT_EQ(with_path, 4u);
+    EXPECT_EQ(with_path, 8u);
     // Every entry was looked at: the eight notices' texts, the start-up
-    // failures' six and the Session tab's 56.
-    EXPECT_EQ(walked, 70u);
+    // failures' six, the Session tab's 56 and the ten of logs that cannot be
+    // read (the reference's refusals, the live view's notice, adb that may
+    // not be run).
+    EXPECT_EQ(walked, 80u);
+    // The texts with further markers keep each of them too.
+    for (const auto& [english, chinese] : helper.zh_msg) {
+        for (const char* mark : {"%2", "%3", "%4", "%5", "%6"})
+            EXPECT_EQ(chinese.find(mark) == std::string::npos, english.find(mark) == std::string::npos)
+                << mark << " in " << english;
+    }
 }
 
 struct LocaleCase {
