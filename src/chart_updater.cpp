@@ -2,6 +2,7 @@
 
 #include "Common/failure_filter.h"
 #include "Common/ui_thread.h"
+#include "log_problem.h"
 #include "zarvo_graph_window.h"
 
 #include <chrono>
@@ -48,9 +49,23 @@ bool ChartUpdater::chart_pass()
     const bool reread = draw_pass(failure);
     // Whatever the pass did to the samples, also when its re-read failed.
     reviewer_.follow(csv_datas, samples_generation_, samples_app_);
+    // The user learns why the view stays empty, until a re-read succeeds or
+    // no app is shown any more.
+    if (reread)
+        tell_log_problem(failure && samples_app_ ? log_problem_text(*samples_app_, failure) : std::string());
+    else if (!samples_app_)
+        tell_log_problem({});
     if (failure)
         std::rethrow_exception(failure);
     return reread;
+}
+
+void ChartUpdater::tell_log_problem(const std::string& text)
+{
+    if (text == log_problem_)
+        return;
+    if (run_on_ui_thread([&] { window_.show_log_problem(text); }))
+        log_problem_ = text;
 }
 
 bool ChartUpdater::draw_pass(std::exception_ptr& failure)

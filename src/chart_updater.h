@@ -54,6 +54,9 @@ private:
     // Draws the samples with the marker at `marker` (-1: none) and shows
     // `shown` in the value labels, unless exactly that is on screen already.
     void show_samples(std::int64_t marker, const ZarvoData& shown);
+    // Hands the window the notice of a log that cannot be read ("" for none)
+    // when it differs from the one it shows.
+    void tell_log_problem(const std::string& text);
 
     ZarvoGraphWindow& window_;
     WorkerThread thread_;
@@ -74,6 +77,8 @@ private:
     std::optional<ScreenState> on_screen_;
     // The Session tab's summary and incidents of csv_datas.
     SessionReviewer reviewer_;
+    // The notice of an unreadable log that the window shows; "" for none.
+    std::string log_problem_;
 };
 
 }  // namespace zarvo

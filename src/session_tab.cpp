@@ -194,45 +194,6 @@ QString choose_with_dialog(QWidget* parent, const QString& folder)
         session_text("Performance logs") + " (*.csv);;" + session_text("All files") + " (*)");
 }
 
-// Why a reference log could not be read, in the user's language, with the
-// place of the fault: file, line, column and cell.
-std::string read_failure_text(const fs::path& file, std::exception_ptr failure)
-{
-    std::vector<std::string> lines;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const LogFormatError& error) {
-        lines.push_back(text_of("The reference log cannot be read."));
-        lines.push_back(labelled("File:", error.file()));
-        lines.push_back(labelled("Line:", std::to_string(error.line())));
-        if (error.column() > 0) {
-            const std::size_t column = error.column();
-            std::string name = column <= log_column_names.size() ? std::string(log_column_names[column - 1]) : "";
-            lines.push_back(labelled("Column:", std::to_string(column) + (name.empty() ? "" : " (" + name + ")")));
-            lines.push_back(labelled("Cell:", "\"" + shown_cell(error.cell()) + "\""));
-            lines.push_back(text_of("The cell does not hold a value of the column's kind."));
-        } else {
-            const auto byte = static_cast<unsigned char>(error.cell().empty() ? 0 : error.cell()[0]);
-            lines.push_back(labelled("A byte cannot be decoded in the workstation's text encoding:", byte_text(byte)));
-        }
-    } catch (const PermissionError&) {
-        lines = {text_of("The reference log cannot be opened."), labelled("File:", path_to_utf8(file)),
-                 text_of("You may not read this file.")};
-    } catch (const FileNotFoundError&) {
-        lines = {text_of("The reference log cannot be opened."), labelled("File:", path_to_utf8(file)),
-                 text_of("The file does not exist.")};
-    } catch (const std::exception& error) {
-        lines = {text_of("The reference log cannot be read."), labelled("File:", path_to_utf8(file)), error.what()};
-    } catch (...) {
-        // The error log holds the report; the user learns what and where.
-        lines = {text_of("The reference log cannot be read."), labelled("File:", path_to_utf8(file))};
-    }
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + '\n';
-    return text;
-}
-
 QTableWidgetItem* cell_item(Qt::Alignment alignment)
 {
     auto* item = new QTableWidgetItem;
@@ -346,18 +307,17 @@ SessionTab::SessionTab(QWidget* parent, SharedValue<IncidentThresholds>& thresho
     outer->addSpacing(20);
     outer->addLayout(right, 1);
 
+    reference_reader = std::make_unique<ReferenceReader>(
+        page, [this](ReferenceReader::Result result) { take_reference(std::move(result)); });
+
     show_labels();
     show_summary();
 }
 
 SessionTab::~SessionTab()
 {
-    if (reader_.joinable()) {
-        reader_.join();
-        // Its result would come to a tab that is gone.
-        QCoreApplication::removePostedEvents(page, QEvent::MetaCall);
+    if (reading_reference())
         QApplication::restoreOverrideCursor();
-    }
 }
 
 void SessionTab::set_thresholds()
@@ -468,50 +428,38 @@ void SessionTab::show_incidents(const std::shared_ptr<const SessionReview>& prev
 
 void SessionTab::open_reference_log()
 {
-    if (reader_.joinable())
+    if (reading_reference())
         return;
     try {
         const QString chosen = choose_reference_file ? choose_reference_file(page, reference_start_folder()) : QString();
         if (chosen.isEmpty())
             return;
-        const fs::path file = path_from_utf8(chosen.toStdString());
         open_reference_button->setEnabled(false);
         QApplication::setOverrideCursor(Qt::BusyCursor);
-        QObject* const context = page;
-        // A long log takes a while to read; the window stays responsive and
-        // the result comes back through the event loop.
-        reader_ = std::thread([this, context, file] {
-            std::optional<ReferenceLog> read;
-            std::exception_ptr failure;
-            try {
-                auto samples = std::make_shared<const std::vector<ZarvoData>>(read_log_file(file));
-                read = ReferenceLog{file, samples, summarize_session(*samples)};
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            QMetaObject::invokeMethod(
-                context, [this, file, read = std::move(read), failure] { take_reference(file, read, failure); },
-                Qt::QueuedConnection);
-        });
+        // The window stays responsive while the log is read; a long read
+        // shows its progress and can be cancelled.
+        reference_reader->start(path_from_utf8(chosen.toStdString()));
     } catch (...) {
         set_log_text(error_report(std::current_exception()));
     }
 }
 
-void SessionTab::take_reference(const fs::path& file, std::optional<ReferenceLog> read,
-                                std::exception_ptr failure)
+void SessionTab::take_reference(ReferenceReader::Result result)
 {
-    // The worker posted this as its last act.
-    if (reader_.joinable())
-        reader_.join();
+    using End = ReferenceReader::Result::End;
     QApplication::restoreOverrideCursor();
     open_reference_button->setEnabled(true);
-    if (failure || !read) {
-        set_log_text(error_report(failure));
-        show_notice(text_of("Reference log"), read_failure_text(file, failure));
+    if (result.end == End::cancelled)
+        return;
+    if (result.end != End::read) {
+        if (result.failure)
+            set_log_text(error_report(result.failure));
+        else
+            set_log_text("the reference log " + path_to_utf8(result.file) + " did not answer; its reading was abandoned");
+        show_notice(text_of("Reference log"), reference_failure_text(result, reference_reader->timing.stall_limit));
         return;
     }
-    reference_ = std::move(read);
+    reference_ = ReferenceLog{result.file, std::move(result.samples), std::move(result.summary)};
     show_labels();
     show_summary();
 }

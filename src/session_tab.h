@@ -7,6 +7,7 @@
 #include "Common/shared_value.h"
 #include "Data/session_incidents.h"
 #include "Data/session_summary.h"
+#include "reference_reader.h"
 #include "session_report_save.h"
 #include "session_review.h"
 
@@ -19,7 +20,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 class QAbstractTableModel;
@@ -52,8 +52,7 @@ public:
     // `thresholds` is where the spin boxes put the incident thresholds for
     // the chart updater to read.
     SessionTab(QWidget* parent, SharedValue<IncidentThresholds>& thresholds);
-    // Waits for a reference read still under way (at most a fraction of a
-    // second); its result is dropped.
+    // A reference read still under way is left to itself; its result is dropped.
     ~SessionTab();
     SessionTab(const SessionTab&) = delete;
     SessionTab& operator=(const SessionTab&) = delete;
@@ -67,7 +66,7 @@ public:
     // result arrives later through the event loop.
     void open_reference_log();
     // Whether a reference read is under way.
-    bool reading_reference() const { return reader_.joinable(); }
+    bool reading_reference() const { return reference_reader && reference_reader->busy(); }
     // "Copy summary": the shown summary, or the comparison, as tab-separated text.
     void copy_summary();
     // The text that copy_summary puts on the clipboard.
@@ -98,6 +97,7 @@ public:
     QSpinBox* fps_share_box = nullptr;
     QDoubleSpinBox* temperature_box = nullptr;
     QTableView* incident_view = nullptr;
+    std::unique_ptr<ReferenceReader> reference_reader;
 
     // The summary table's columns.
     static constexpr int caption_column = 0;
@@ -110,10 +110,9 @@ private:
     void show_summary();
     void show_labels();
     void show_incidents(const std::shared_ptr<const SessionReview>& previous);
-    // On the UI thread, once the worker has read `file`: its summary, or why
-    // it could not be read.
-    void take_reference(const std::filesystem::path& file, std::optional<ReferenceLog> read,
-                        std::exception_ptr failure);
+    // On the UI thread, once a reference read has ended: its summary, or why
+    // it could not be read; a cancelled read changes nothing.
+    void take_reference(ReferenceReader::Result result);
     // Whether this session has samples to show beside a reference.
     bool has_session_samples() const;
 
@@ -121,7 +120,6 @@ private:
     std::shared_ptr<const SessionReview> review_;
     std::optional<ReferenceLog> reference_;
     QAbstractTableModel* incident_model_ = nullptr;
-    std::thread reader_;
 };
 
 }  // namespace zarvo

@@ -125,6 +125,13 @@ void ZarvoGraphWindow::inspect_sample(const std::string& app, std::size_t sample
     tab_parent->setCurrentWidget(tab_zarvo_second_tab);
 }
 
+void ZarvoGraphWindow::show_log_problem(const std::string& text)
+{
+    log_problem_label->setText(QString::fromStdString(text));
+    log_problem_label->setToolTip(QString::fromStdString(text));
+    log_problem_label->setVisible(!text.empty());
+}
+
 void ZarvoGraphWindow::combox_callback(int /*index*/)
 {
     click_graph = false;

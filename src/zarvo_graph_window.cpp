@@ -268,8 +268,15 @@ void ZarvoGraphWindow::create_chart_area()
     // Room for the caption beside the slider that shares its cell.
     grid->setColumnMinimumWidth(1, 2 * (period_label->sizeHint().width() + 2) + time_period->width());
     grid->addWidget(get_csv_file_button, 0, 2, Qt::AlignCenter);
-    grid->addWidget(canvas, 1, 0, 1, 4);
-    grid->setRowStretch(1, 1);
+    log_problem_label = new QLabel(zarvo_app_graph);
+    log_problem_label->setWordWrap(true);
+    log_problem_label->setTextFormat(Qt::PlainText);
+    log_problem_label->setStyleSheet("QLabel { background: #fff4ce; color: #5c3c00; border: 1px solid #e0b252;"
+                                     " padding: 4px 8px; }");
+    log_problem_label->hide();
+    grid->addWidget(log_problem_label, 1, 0, 1, 4);
+    grid->addWidget(canvas, 2, 0, 1, 4);
+    grid->setRowStretch(2, 1);
 }
 
 int ZarvoGraphWindow::get_zarvo_app_info_next_row_index(int step)

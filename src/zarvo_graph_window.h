@@ -94,6 +94,8 @@ public:
     // a list of `sample_count` samples so that it shows the sample. Nothing
     // happens when the Performance tab has turned to another app meanwhile.
     void inspect_sample(const std::string& app, std::size_t sample, std::size_t sample_count);
+    // The Performance tab's notice of a log that cannot be read; "" hides it.
+    void show_log_problem(const std::string& text);
 
     // Shared state, in the order the constructor sets it. The samples, the
     // poller's last selection and the two pass times belong to the workers
@@ -132,6 +134,8 @@ public:
     QSlider* time_period = nullptr;
     QPushButton* get_csv_file_button = nullptr;
     QScrollArea* canvas = nullptr;
+    // Above the charts while the shown app's newest log cannot be read.
+    QLabel* log_problem_label = nullptr;
     std::unique_ptr<ZarvoGraph> graph;
     QLabel* device_name_lable = nullptr;
     QLabel* device_connect_lable = nullptr;

@@ -47,6 +47,8 @@ const std::string no_package_list =
     "No Zarvo VR Device answered: \"adb shell pm list packages\" printed no package (the headset is unplugged or "
     "not authorised)";
 const test::Notice adb_notice{"ADB", "adb not found, please add adb to environment variables.\n"};
+const test::Notice adb_not_runnable_notice{
+    "ADB", "adb is there but cannot be run: the file is not executable. Please make it executable or replace it.\n"};
 const test::Notice apk_notice{"APK", "Please install Zarvo_Performance_Tool apk to Zarvo Device.\n"};
 
 const std::string running_text =
@@ -356,11 +358,11 @@ INSTANTIATE_TEST_SUITE_P(
                     .connected_before = true,
                     .calls = {},
                     .results = {not_found, not_found},
-                    .notices = {},
+                    .notices = {adb_not_runnable_notice},
                     .status_after = Status::Connected,
                     .connected_after = true,
                     .identity = old_identity,
-                    .log_starts = {"PermissionError: "}},
+                    .log_starts = {"adb is there but cannot be run", "PermissionError: "}},
         FailureCase{.name = "InvalidPackageList",
                     .arrange = [](const test::FakeHeadset& h) { h.set_state(invalid_utf8_for("pm list packages")); },
                     .status_before = Status::Connected,
@@ -620,7 +622,9 @@ long reports_of(const std::vector<std::string>& messages, const std::string& kin
 }
 
 // While the link stays broken, polls fail alike: one error report per run of
-// them, and a poll that goes well in between starts a new run.
+// them, and a poll that goes well in between starts a new run. A poll is the
+// device poller's pass: the pull, then the activities query; when only one of
+// them fails, the other one going well does not end the run.
 struct RunCase {
     const char* name;
     void (*breaks)(const test::FakeHeadset&);
@@ -633,9 +637,13 @@ class FailureRuns : public AdbManagerTest, public testing::WithParamInterface<Ru
 TEST_P(FailureRuns, AreReportedOncePerRun)
 {
     const RunCase& row = GetParam();
+    const auto poll = [&] {
+        manager.get_csv(get_temp_csv_dir());
+        manager.get_package_names();
+    };
     const auto poll_twenty_times = [&] {
         for (int i = 0; i < 20; ++i)
-            manager.get_csv(get_temp_csv_dir());
+            poll();
     };
     row.breaks(headset);
     poll_twenty_times();
@@ -643,8 +651,10 @@ TEST_P(FailureRuns, AreReportedOncePerRun)
 
     headset.place_adb();
     headset.set_state(test::ready_headset());
-    manager.get_csv(get_temp_csv_dir());
+    fs::remove_all(get_log_store_dir());
+    poll();
     ASSERT_TRUE(fs::exists(pulled_log()));
+    EXPECT_EQ(manager.get_package_names(), running_text);
 
     row.breaks(headset);
     poll_twenty_times();
@@ -664,7 +674,7 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{.name = "AdbMayNotRun",
                 .breaks = [](const test::FakeHeadset& h) { h.make_adb_unrunnable(); },
                 .report = "PermissionError: ",
-                .one_time = {}},
+                .one_time = {adb_not_runnable_notice.text}},
         RunCase{.name = "InvalidPackageList",
                 .breaks = [](const test::FakeHeadset& h) { h.set_state(invalid_utf8_for("pm list packages")); },
                 .report = "ValueError: ",
@@ -672,6 +682,24 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{.name = "InvalidModel",
                 .breaks = [](const test::FakeHeadset& h) { h.set_state(invalid_utf8_for("getprop ro.product.model")); },
                 .report = "ValueError: ",
+                .one_time = {}},
+        // The pull goes well at every pass, the activities query never.
+        RunCase{.name = "InvalidActivitiesWhileThePullWorks",
+                .breaks =
+                    [](const test::FakeHeadset& h) {
+                        h.set_state(invalid_utf8_for("dumpsys activity activities | grep Run"));
+                    },
+                .report = "ValueError: ",
+                .one_time = {}},
+        // The activities query goes well at every pass, the pull never.
+        RunCase{.name = "PullKilledBySignal",
+                .breaks =
+                    [](const test::FakeHeadset& h) {
+                        auto state = test::ready_headset();
+                        state.die_for = "pull";
+                        h.set_state(state);
+                    },
+                .report = "ChildProcessError: ",
                 .one_time = {}}),
     test::row_name);
 

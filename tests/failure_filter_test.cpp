@@ -42,5 +42,32 @@ TEST(FailureFilter, WritesARunOfIdenticalFailuresOnce)
     EXPECT_EQ(records(home), 3u);
 }
 
+// Two places fail in turn, as the pull and the activities query of one poll
+// do; one of them going well does not end the other's run.
+TEST(FailureFilter, KeepsARunPerPlace)
+{
+    const test::TempHome home;
+    start_core_services();
+    FailureFilter filter;
+    // One catcher, as in the adb manager, where the place tells them apart.
+    const auto fails = [&](const char* place, const char* message) { filter.report(failure(message), place); };
+    for (int pass = 0; pass < 20; ++pass) {
+        filter.clear("pull");
+        fails("activities", "not UTF-8");
+    }
+    EXPECT_EQ(records(home), 1u);
+
+    for (int pass = 0; pass < 20; ++pass) {
+        fails("pull", "killed");
+        fails("activities", "not UTF-8");
+    }
+    EXPECT_EQ(records(home), 2u);  // the pull's run began
+
+    filter.clear("activities");
+    fails("activities", "not UTF-8");
+    fails("pull", "killed");
+    EXPECT_EQ(records(home), 3u);  // a new run at the activities only
+}
+
 }  // namespace
 }  // namespace zarvo

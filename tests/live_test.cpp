@@ -561,6 +561,98 @@ INSTANTIATE_TEST_SUITE_P(
         FailedReReadCase{.name = "LogVanished", .fails = false, .held = 0}),
     test::row_name);
 
+// The shown app's newest log cannot be read: a line above the charts says
+// which log and where, in the user's language, without a modal box, until
+// a re-read succeeds.
+struct BannerCase {
+    const char* name;
+    std::string log;
+    std::string text;
+    const char* lang = "en_US";
+};
+
+// A log of `rows` good rows, then one whose cell `column` (from 0) is `cell`.
+std::string log_with_cell(int rows, std::size_t column, const std::string& cell)
+{
+    std::string bad = row(rows);
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i < column; ++i)
+        begin = bad.find(',', begin) + 1;
+    const std::size_t end = bad.find_first_of(",\n", begin);
+    return log_of(rows) + bad.substr(0, begin) + cell + bad.substr(end);
+}
+
+class Banner : public Live, public testing::WithParamInterface<BannerCase> {
+protected:
+    void TearDown() override { install_translator("en_US"); }
+};
+
+TEST_P(Banner, SaysWhichLogAndWhereUntilItCanBeRead)
+{
+    const auto& c = GetParam();
+    install_translator(c.lang);
+    const auto window = open_window(false);
+    const QLabel* banner = window->log_problem_label;
+    EXPECT_TRUE(banner->isHidden());
+    auto reread_fails = [&] {
+        window->chart_updater.start_update_file_time = steady_seconds() - 1.01;
+        try {
+            window->chart_updater.chart_pass();
+            return false;
+        } catch (const std::exception&) {
+            return true;
+        }
+    };
+    store_log("alpha", c.log);
+    window->csv_reader.get_csv_names();
+    window->names.set(std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"alpha"}));
+    window->set_combo_text("alpha");
+
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE("re-read " + std::to_string(attempt));
+        ASSERT_TRUE(reread_fails());
+        EXPECT_FALSE(banner->isHidden());
+        EXPECT_EQ(banner->text().toStdString(), c.text);
+        EXPECT_EQ(window->fps_label->text(), "0");  // the live view is empty, and the banner says why
+    }
+    EXPECT_TRUE(notices.notices().empty());
+
+    store_log("alpha", log_of(7));
+    ASSERT_FALSE(reread_fails());
+    EXPECT_TRUE(banner->isHidden());
+    EXPECT_EQ(banner->text(), "");
+    EXPECT_EQ(window->sdk_version_label->text(), "SDK Version : 1.2.6");
+
+    // Again unreadable, then no app at all: nothing is shown, so nothing is said.
+    store_log("alpha", c.log);
+    ASSERT_TRUE(reread_fails());
+    EXPECT_FALSE(banner->isHidden());
+    window->names.set(std::make_shared<const std::vector<std::string>>());
+    window->chart_updater.chart_pass();
+    EXPECT_TRUE(banner->isHidden());
+}
+
+const std::string log_name = "1662357787-alpha-performance.csv";
+
+INSTANTIATE_TEST_SUITE_P(
+    ShownApp, Banner,
+    testing::Values(
+        BannerCase{.name = "NulByteInACell",
+                   .log = log_with_cell(3, 1, std::string(1, '\0')),
+                   .text = "The newest log of alpha cannot be read: " + log_name +
+                           ", line 5, column 2 (fps), cell \"\\x00\". The charts follow it again once it can be read."},
+        BannerCase{.name = "InvalidUtf8InACell",
+                   .log = log_with_cell(1, 19, "1.\xff"),
+                   .text = "The newest log of alpha cannot be read: " + log_name +
+                           ", line 3, a byte (0xFF) cannot be decoded in the workstation's text encoding. The charts "
+                           "follow it again once it can be read."},
+        BannerCase{.name = "InChinese",
+                   .log = log_with_cell(3, 1, std::string(1, '\0')),
+                   .text = "无法读取alpha的最新日志：" + log_name +
+                           "，第5行，第2列（fps），单元格“\\x00”。日志可以读取后，图表将继续更新。",
+                   .lang = "zh_CN"}),
+    test::row_name);
+
 // --- the app combo box ----------------------------------------------------------
 
 struct ListUpdateCase {

@@ -63,7 +63,7 @@ TEST(Catalogue, PathMarkerIsKeptByTheChineseText)
     std::size_t with_two = 0;
     std::size_t walked = 0;
     for (const auto& [english, chinese] : helper.zh_msg) {
-        for (const char* marker : {"%1", "%2"}) {
+        for (const char* marker : {"%1", "%2", "%3", "%4", "%5", "%6"}) {
             EXPECT_LE(markers(english, marker), 1u) << english;
             EXPECT_EQ(markers(chinese, marker), markers(english, marker)) << english;
         }
@@ -74,8 +74,10 @@ TEST(Catalogue, PathMarkerIsKeptByTheChineseText)
     EXPECT_EQ(with_path, 8u);
     EXPECT_EQ(with_two, 1u);
     // Every entry was looked at: the twelve notices' texts, the start-up
-    // failures' six, the second copy's two and the Session tab's 56.
-    EXPECT_EQ(walked, 76u);
+    // failures' six, the second copy's two, the Session tab's 56 and the ten
+    // of logs that cannot be read (the reference's refusals, the live view's
+    // notice, adb that may not be run).
+    EXPECT_EQ(walked, 86u);
 }
 
 struct LocaleCase {

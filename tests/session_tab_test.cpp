@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -21,9 +22,16 @@
 #include <QTableView>
 #include <QTableWidget>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
+#include <thread>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 namespace zarvo {
 namespace {
@@ -428,12 +436,35 @@ struct BadReferenceCase {
     std::string details;                 // the message after the file's line
     const char* logged;                  // the kind in the error log
     const char* lang = "en_US";
+    void (*make)(const fs::path& file) = nullptr;  // makes the file in place of `content`
+    bool opened = true;                            // the message says it could be opened
 };
 
 std::string with_row(int line, const std::string& row)
 {
     std::string text = test::log_text(test::steady_samples(line - 2));
     return text + row;
+}
+
+// Bytes of no text encoding, as a video or an image holds them.
+std::string binary_bytes(std::size_t size)
+{
+    std::string bytes("\x89PNG\r\n\x1a\n", 8);
+    std::uint32_t state = 12345;
+    while (bytes.size() < size) {
+        state = state * 1664525u + 1013904223u;
+        bytes.push_back(static_cast<char>(state >> 24));
+    }
+    return bytes;
+}
+
+void make_fifo(const fs::path& file)
+{
+#if defined(_WIN32)
+    fs::create_directory(file);  // no FIFOs there; a folder is refused the same way
+#else
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+#endif
 }
 
 class BadReference : public SessionTabTest, public testing::WithParamInterface<BadReferenceCase> {};
@@ -445,6 +476,8 @@ TEST_P(BadReference, ShowsWhyAndChangesNothing)
     const fs::path bad = export_folder() / "bad.csv";
     if (c.content)
         test::write_file(bad, *c.content);
+    if (c.make)
+        c.make(bad);
     const auto window = open_window(false);
     show_app(*window, "alpha", dropping_session());
     reread(*window);
@@ -457,8 +490,9 @@ TEST_P(BadReference, ShowsWhyAndChangesNothing)
     open_reference(*window, bad);
 
     const bool chinese = std::string(c.lang) == "zh_CN";
-    const std::string opening = c.content ? (chinese ? "无法读取参考日志。" : "The reference log cannot be read.")
-                                          : (chinese ? "无法打开参考日志。" : "The reference log cannot be opened.");
+    const bool opened = (c.content || c.make) && c.opened;
+    const std::string opening = opened ? (chinese ? "无法读取参考日志。" : "The reference log cannot be read.")
+                                       : (chinese ? "无法打开参考日志。" : "The reference log cannot be opened.");
     const std::string file_line = (chinese ? "文件：" : "File: ") + bad.string();
     EXPECT_EQ(notices.notices(), (std::vector<test::Notice>{
                                      {chinese ? "参考日志" : "Reference log", opening + "\n" + file_line + "\n" + c.details}}));
@@ -495,12 +529,153 @@ INSTANTIATE_TEST_SUITE_P(
         BadReferenceCase{.name = "FileGone",
                          .details = "The file does not exist.\n",
                          .logged = "FileNotFoundError"},
+        // Not a log at all: refused at its first bytes, not read whole.
+        BadReferenceCase{.name = "LargeBinaryFile",
+                         .details = "Line: 1\nA byte cannot be decoded in the workstation's text encoding: 0x89\n",
+                         .logged = "LogFormatError",
+                         .make = [](const fs::path& file) { test::write_file(file, binary_bytes(8 << 20)); }},
+        BadReferenceCase{.name = "NoLineBreak",
+                         .content = "A reference is a log of an earlier session.",
+                         .details = "The reference log holds no samples: it has no row after the header.\n",
+                         .logged = "NoSamplesError"},
+        BadReferenceCase{.name = "EmptyFile",
+                         .content = "",
+                         .details = "The reference log holds no samples: it has no row after the header.\n",
+                         .logged = "NoSamplesError"},
+        BadReferenceCase{.name = "NoSamplesInChinese",
+                         .content = "",
+                         .details = "参考日志中没有任何样本：表头之后没有数据行。\n",
+                         .logged = "NoSamplesError",
+                         .lang = "zh_CN"},
+        BadReferenceCase{.name = "NulBytesWithoutALineBreak",
+                         .details = "Line: 1\nA line is longer than any row of a performance log: this is not a "
+                                    "performance log.\n",
+                         .logged = "LogLineTooLongError",
+                         .make = [](const fs::path& file) { test::write_file(file, std::string(20 << 20, '\0')); }},
+        // Opening it would wait for a writer for ever.
+        BadReferenceCase{.name = "Fifo",
+                         .details = "The reference log is not a regular file.\n",
+                         .logged = "NotRegularFileError",
+                         .make = make_fifo,
+                         .opened = false},
         BadReferenceCase{.name = "InChinese",
                          .content = with_row(4, "1700000002,7x2,3,3,1440,1584,72,0,14,4,9,1,1,40,50,2000,3000,40.0,42.0,1.2.0\n"),
                          .details = "行：4\n列：2 (fps)\n单元格：\"7x2\"\n该单元格的值不符合该列的类型。\n",
                          .logged = "LogFormatError",
                          .lang = "zh_CN"}),
     test::row_name);
+
+using namespace std::chrono_literals;
+
+// A read that gives no sign of life, as a file on a share that stopped
+// answering: the worker stands in it until the test ends.
+class HeldRead {
+public:
+    ~HeldRead() { *released_ = true; }
+    ReferenceReader::Read read() const
+    {
+        return [released = released_](const fs::path&, const ReadProgress&) {
+            while (!*released)
+                std::this_thread::sleep_for(10ms);
+            return test::steady_samples(10);
+        };
+    }
+
+private:
+    std::shared_ptr<std::atomic<bool>> released_ = std::make_shared<std::atomic<bool>>(false);
+};
+
+TEST_F(SessionTabTest, ReadThatHangsIsAbandonedAndTheButtonWorksAgain)
+{
+    const fs::path good = write_reference(export_folder() / "good.csv", test::log_text(test::steady_samples(100)));
+    const fs::path other = write_reference(export_folder() / "other.csv", test::log_text(test::steady_samples(30)));
+    const fs::path share = export_folder() / "on-a-share.csv";
+    const auto window = open_window(false);
+    SessionTab& tab = *window->session_tab;
+    open_reference(*window, good);
+    ASSERT_TRUE(tab.reference());
+    const auto before = summary_snapshot(*window);
+
+    const HeldRead held;
+    const ReferenceReader::Read stream = tab.reference_reader->read;
+    tab.reference_reader->read = held.read();
+    tab.reference_reader->timing.stall_limit = 1500ms;
+    open_reference(*window, share);
+
+    EXPECT_EQ(notices.notices(),
+              (std::vector<test::Notice>{{"Reference log", "The reference log cannot be read.\nFile: " + share.string() +
+                                                               "\nThe reference log did not answer within 2 seconds; "
+                                                               "the reading was abandoned.\n"}}));
+    EXPECT_EQ(tab.reference()->file, good);
+    EXPECT_EQ(summary_snapshot(*window), before);
+    EXPECT_TRUE(tab.open_reference_button->isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // The button works again, though the first worker still stands.
+    tab.reference_reader->read = stream;
+    open_reference(*window, other);
+    EXPECT_EQ(tab.reference()->file, other);
+    EXPECT_EQ(cell(*window, SummaryRow::samples, SessionTab::reference_column), "30");
+}
+
+// A tab closed while its read hangs: the worker, once it comes back, finds
+// nothing of the tab to touch.
+TEST_F(SessionTabTest, TabClosedWhileItsReadHangs)
+{
+    const HeldRead held;
+    {
+        const auto window = open_window(false);
+        window->session_tab->reference_reader->read = held.read();
+        window->session_tab->choose_reference_file = [](QWidget*, const QString&) { return QString("held.csv"); };
+        QTest::mouseClick(window->session_tab->open_reference_button, Qt::LeftButton);
+        ASSERT_TRUE(window->session_tab->reading_reference());
+    }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(SessionTabTest, LongReadShowsItsProgressAndCanBeCancelled)
+{
+    const fs::path good = write_reference(export_folder() / "good.csv", test::log_text(test::steady_samples(100)));
+    const auto window = open_window(false);
+    SessionTab& tab = *window->session_tab;
+    open_reference(*window, good);
+    const auto before = summary_snapshot(*window);
+
+    // Half the file at once, then nothing more, with signs of life.
+    const auto ended = std::make_shared<std::atomic<bool>>(false);
+    tab.reference_reader->read = [ended](const fs::path&, const ReadProgress& progress) {
+        while (progress(500, 1000))
+            std::this_thread::sleep_for(10ms);
+        *ended = true;
+        throw ReadCancelled("cancelled");
+        return std::vector<ZarvoData>{};
+    };
+    tab.reference_reader->timing.progress_after = 300ms;
+    tab.choose_reference_file = [](QWidget*, const QString&) { return QString("long.csv"); };
+    QTest::mouseClick(tab.open_reference_button, Qt::LeftButton);
+    EXPECT_FALSE(tab.open_reference_button->isEnabled());
+    QTest::qWait(100);
+    EXPECT_EQ(tab.reference_reader->progress_dialog(), nullptr);  // not for a short read
+    ASSERT_TRUE(wait_until([&] {
+        const QProgressDialog* dialog = tab.reference_reader->progress_dialog();
+        return dialog && dialog->isVisible() && dialog->value() == 50;
+    }));
+    QProgressDialog* dialog = tab.reference_reader->progress_dialog();
+    EXPECT_EQ(dialog->labelText(), "Reading the reference log\u2026");
+    auto* cancel = dialog->findChild<QPushButton*>();
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->text(), "Cancel");
+
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_FALSE(tab.reading_reference());
+    EXPECT_TRUE(tab.open_reference_button->isEnabled());
+    EXPECT_EQ(tab.reference_reader->progress_dialog(), nullptr);
+    EXPECT_TRUE(wait_until([&] { return ended->load(); }));
+    QApplication::processEvents();
+    EXPECT_TRUE(notices.notices().empty());
+    EXPECT_EQ(tab.reference()->file, good);
+    EXPECT_EQ(summary_snapshot(*window), before);
+}
 
 std::vector<std::string> split(const std::string& text, char separator)
 {

@@ -3,6 +3,7 @@
 // saved as window.png and, scrolled to the end, window_scrolled.png in the
 // build directory for a person to look at.
 
+#include "Data/log_parser.h"
 #include "Graph/chart_canvas.h"
 #include "log_generator.h"
 #include "support/window_fixture.h"
@@ -143,6 +144,50 @@ TEST_F(Rendering, EveryChartStaysWholeInsideTheView)
     EXPECT_GE(origin.y() + bottom->top(), 0);
     EXPECT_LE(origin.y() + bottom->top() + bottom->height() + labels_below, viewport.height());
     test::save_window_picture(*window->root, fs::path(ZARVO_BUILD_DIR) / "window_scrolled.png");
+}
+
+// A NUL byte in a cell of the shown app's log: the line above the charts
+// says which log and where; the picture is window_log_problem.png.
+TEST_F(Rendering, UnreadableLogIsToldAboveTheCharts)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run it on an X display: xvfb-run window_render_test";
+    two_apps();
+    const auto window = open_window(false);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->root));
+    window->device_poller.poll_device();
+    ASSERT_EQ(window->combox->currentText(), "com.zarvo.demo");
+    reread(*window);
+    ASSERT_EQ(window->chart_updater.csv_datas.size(), 1100u);
+
+    const fs::path log = store() / test::FakeHeadset::log_name;
+    std::string text = test::read_file(log);
+    const std::size_t row_37 = [&] {
+        std::size_t at = 0;
+        for (int line = 1; line < 37; ++line)
+            at = text.find('\n', at) + 1;
+        return at;
+    }();
+    text[text.find(',', row_37) + 1] = '\0';  // the first digit of the FPS cell
+    test::write_file(log, text);
+    EXPECT_THROW(reread(*window), LogFormatError);
+    QTest::qWait(300);
+
+    const QLabel* banner = window->log_problem_label;
+    ASSERT_TRUE(banner->isVisible());
+    EXPECT_TRUE(banner->text().startsWith("The newest log of com.zarvo.demo cannot be read: " +
+                                          QString(test::FakeHeadset::log_name) + ", line 37, column 2 (fps), cell"))
+        << banner->text().toStdString();
+    // Whole, above the charts, inside the window.
+    const QRect shown = QRect(banner->mapTo(window->root, QPoint(0, 0)), banner->size());
+    EXPECT_TRUE(window->root->rect().contains(shown));
+    EXPECT_LE(shown.bottom(), window->canvas->mapTo(window->root, QPoint(0, 0)).y());
+    EXPECT_GE(banner->height(), banner->heightForWidth(banner->width()));
+    test::save_window_picture(*window->root, fs::path(ZARVO_BUILD_DIR) / "window_log_problem.png");
+
+    // Readable again: the line goes.
+    bench::write_realistic_log(log, 1100);
+    reread(*window);
+    EXPECT_FALSE(banner->isVisible());
 }
 
 }  // namespace

@@ -16,6 +16,8 @@ using Status = ZARVO_DEVICE_STATUS;
 
 constexpr const char* device_not_found_text = "Zarvo Device not found，please connect with usb";
 constexpr const char* adb_not_found_text = "adb not found, please add adb to environment variables.";
+constexpr const char* adb_not_runnable_text =
+    "adb is there but cannot be run: the file is not executable. Please make it executable or replace it.";
 constexpr const char* apk_not_found_text = "Please install Zarvo_Performance_Tool apk to Zarvo Device.";
 
 bool contains(const std::string& text, const std::string& part)
@@ -91,12 +93,21 @@ std::string ending_text(const ChildRun& run, const AdbLimits& limits)
     return "ended because the tool is closing";
 }
 
-bool is_program_not_found(const std::exception_ptr& failure)
+// The adb program file exists but may not be run; a permission error like
+// any other in the error log.
+class ProgramNotRunnable : public PermissionError {
+public:
+    using PermissionError::PermissionError;
+};
+
+// Whether `failure` is of the kind `Kind`. Only the kind is asked here; the
+// failure itself is reported by the caller.
+template <typename Kind>
+bool is_kind(const std::exception_ptr& failure)
 {
-    // Only the kind is asked here; the failure itself is reported by the caller.
     try {
         std::rethrow_exception(failure);
-    } catch (const FileNotFoundError&) {
+    } catch (const Kind&) {
         return true;
     } catch (...) {
         return false;
@@ -143,6 +154,8 @@ struct ADBManager::Sequence {
     bool failed = false;
     bool keep_caller_run = false;
     std::optional<ChildRun> caller_run;
+    // The command under way; "" between commands.
+    std::string place;
 };
 
 std::string ADBManager::execute_cmd_command(const std::vector<std::string>& command)
@@ -165,7 +178,7 @@ std::string ADBManager::run(const std::vector<std::string>& command, std::option
     case ChildRun::Outcome::ProgramNotFound:
         throw FileNotFoundError("cannot start " + program + ": no such program file (" + child.message + ")");
     case ChildRun::Outcome::NotPermitted:
-        throw PermissionError("cannot start " + program + ": the file may not be run (" + child.message + ")");
+        throw ProgramNotRunnable("cannot start " + program + ": the file may not be run (" + child.message + ")");
     case ChildRun::Outcome::StartFailed:
         throw OSError("cannot start " + program + ": " + child.message);
     case ChildRun::Outcome::Refused:
@@ -175,11 +188,24 @@ std::string ADBManager::run(const std::vector<std::string>& command, std::option
         kept->emplace(child);
     if (child.end != ChildRun::End::Exited)
         throw_unfinished(command, child, child_limits);
+    std::string text;
     try {
-        return child_output_text(child.output);
+        text = child_output_text(child.output);
     } catch (const ValueError& error) {
         throw ValueError(shown(command) + ": " + error.what());
     }
+    // This command went well: a run of its failures has ended.
+    failures_.clear(shown(command));
+    return text;
+}
+
+std::string ADBManager::step(const std::vector<std::string>& command, Sequence& sequence,
+                             std::optional<ChildRun>* kept)
+{
+    sequence.place = shown(command);
+    std::string result = run(command, kept);
+    sequence.place.clear();
+    return result;
 }
 
 void ADBManager::get_device_status()
@@ -191,15 +217,16 @@ bool ADBManager::read_identity()
 {
     if (!isconnected)
         return true;
+    Sequence steps;
     try {
         ZarvoDevice& device = get_device();
-        device.device_name.set(execute_cmd_command(adb_commands::get_model(adb)));
-        device.device_serial_number.set(execute_cmd_command(adb_commands::get_serial_number(adb)));
-        device.device_system_version.set(execute_cmd_command(adb_commands::get_system_version(adb)));
-        execute_cmd_command(adb_commands::record_csv_on(adb));
+        device.device_name.set(step(adb_commands::get_model(adb), steps));
+        device.device_serial_number.set(step(adb_commands::get_serial_number(adb), steps));
+        device.device_system_version.set(step(adb_commands::get_system_version(adb), steps));
+        step(adb_commands::record_csv_on(adb), steps);
         return true;
     } catch (...) {
-        report(std::current_exception());
+        report(std::current_exception(), steps.place);
         return false;
     }
 }
@@ -232,7 +259,7 @@ void ADBManager::set_device_status(ZARVO_DEVICE_STATUS status)
 
 std::string ADBManager::check_and_run(const std::vector<std::string>& command, Sequence& sequence)
 {
-    const std::string packages = execute_cmd_command(adb_commands::list_packages(adb));
+    const std::string packages = step(adb_commands::list_packages(adb), sequence);
     if (!contains(packages, adb_commands::home_package)) {
         isconnected = false;
         set_device_status(Status::Disconnected);
@@ -255,38 +282,42 @@ std::string ADBManager::check_and_run(const std::vector<std::string>& command, S
     if (!contains(without_every(packages, adb_commands::service_package), adb_commands::companion_package)) {
         std::error_code ignored;
         if (std::filesystem::exists(apk_path, ignored)) {
-            execute_cmd_command(adb_commands::install(adb, path_to_utf8(apk_path)));
+            step(adb_commands::install(adb, path_to_utf8(apk_path)), sequence);
         } else if (!is_show_not_found_apk.exchange(true)) {
             set_log_text(_(apk_not_found_text));
             show_notice("APK", _(apk_not_found_text));
         }
     }
 
-    if (!contains(execute_cmd_command(adb_commands::list_metrics_services(adb)), adb_commands::service_class))
-        execute_cmd_command(adb_commands::start_metrics_service(adb));
+    if (!contains(step(adb_commands::list_metrics_services(adb), sequence), adb_commands::service_class))
+        step(adb_commands::start_metrics_service(adb), sequence);
 
     set_device_status(Status::Connected);
-    return run(command, sequence.keep_caller_run ? &sequence.caller_run : nullptr);
+    return step(command, sequence, sequence.keep_caller_run ? &sequence.caller_run : nullptr);
 }
 
-void ADBManager::report(std::exception_ptr failure, std::source_location caught_at)
+void ADBManager::report(std::exception_ptr failure, std::string_view place, std::source_location caught_at)
 {
     // A child cut off because the tool is ending is no failure of the link.
     if (!child_processes_ending())
-        failures_.report(failure, caught_at);
+        failures_.report(failure, place, caught_at);
 }
 
-void ADBManager::handle_failure(std::exception_ptr failure) noexcept
+void ADBManager::handle_failure(std::exception_ptr failure, const std::string& place) noexcept
 {
     try {
-        if (is_program_not_found(failure)) {
+        if (is_kind<FileNotFoundError>(failure)) {
             set_device_status(Status::Disconnected);
             if (!is_show_not_found_adb.exchange(true)) {
                 set_log_text(_(adb_not_found_text));
                 show_notice("ADB", _(adb_not_found_text));
             }
+        } else if (is_kind<ProgramNotRunnable>(failure) && !is_show_adb_not_runnable_.exchange(true)) {
+            // Not "adb not found": the user must be told where the fault lies.
+            set_log_text(_(adb_not_runnable_text));
+            show_notice("ADB", _(adb_not_runnable_text));
         }
-        report(failure);
+        report(failure, place);
     } catch (...) {
         // Telling about the failure failed too (a notice that could not be
         // shown): the log is the last resort, for both failures.
@@ -312,11 +343,11 @@ std::string ADBManager::execute_checked(const std::vector<std::string>& command,
         result = check_and_run(command, sequence);
     } catch (...) {
         sequence.failed = true;
-        handle_failure(std::current_exception());
+        handle_failure(std::current_exception(), sequence.place);
         result = "FileNotFoundError";
     }
-    // A sequence without a failure ends a run of failures: the next one is
-    // written again.
+    // Each command that went well has ended its own run of failures; a
+    // sequence without any also ends the run of failures between commands.
     if (!sequence.failed)
         failures_.clear();
     return result;

@@ -15,6 +15,7 @@
 #include <optional>
 #include <source_location>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zarvo {
@@ -106,14 +107,22 @@ private:
     std::string run(const std::vector<std::string>& command, std::optional<ChildRun>* kept = nullptr);
     std::string execute_checked(const std::vector<std::string>& command, Sequence& sequence);
     std::string check_and_run(const std::vector<std::string>& command, Sequence& sequence);
+    // One command of a check sequence, which then names the place of a failure.
+    std::string step(const std::vector<std::string>& command, Sequence& sequence,
+                     std::optional<ChildRun>* kept = nullptr);
     bool read_identity();
-    void handle_failure(std::exception_ptr failure) noexcept;
-    void report(std::exception_ptr failure, std::source_location caught_at = std::source_location::current());
+    void handle_failure(std::exception_ptr failure, const std::string& place) noexcept;
+    // `place` is the command the failure arose in ("" for none): a run of
+    // failures there is written once, whatever goes well elsewhere.
+    void report(std::exception_ptr failure, std::string_view place,
+                std::source_location caught_at = std::source_location::current());
 
     SharedValue<AdbLimits> limits_{AdbLimits{}};
     // A run of identical failures is written to the error log once; the
     // poller and the export share it.
     FailureFilter failures_;
+    // The notice that adb is there but may not be run has been raised.
+    std::atomic<bool> is_show_adb_not_runnable_{false};
     // Set while one thread tells the loss of the headset, so that a second
     // thread that sees the same loss leaves it to the first.
     std::atomic<bool> telling_loss_{false};

@@ -25,22 +25,24 @@ std::string identity(std::exception_ptr error, const std::source_location& caugh
 
 }  // namespace
 
-void FailureFilter::report(std::exception_ptr error, std::source_location caught_at)
+void FailureFilter::report(std::exception_ptr error, std::string_view place, std::source_location caught_at)
 {
     std::string key = identity(error, caught_at);
     {
         const std::scoped_lock guard(mutex_);
-        if (key == last_)
+        auto [last, is_new] = last_.try_emplace(std::string(place));
+        if (!is_new && last->second == key)
             return;
-        last_ = std::move(key);
+        last->second = std::move(key);
     }
     set_log_text(error_report(error, caught_at));
 }
 
-void FailureFilter::clear()
+void FailureFilter::clear(std::string_view place)
 {
     const std::scoped_lock guard(mutex_);
-    last_.clear();
+    if (const auto last = last_.find(place); last != last_.end())
+        last_.erase(last);
 }
 
 }  // namespace zarvo

@@ -90,6 +90,30 @@ const std::pair<const char*, const char*> session_tab_messages[] = {
     {"The report cannot be written.", "无法写入报告。"},
 };
 
+// Reading a log that turns out not to be one: a reference that is refused,
+// the live view's banner, and an adb that may not be run. "%1" and the like
+// are filled in after translation.
+const std::pair<const char*, const char*> reading_messages[] = {
+    {"adb is there but cannot be run: the file is not executable. Please make it executable or replace it.",
+     "找到了adb，但无法运行：该文件没有执行权限。请为其添加执行权限或替换该文件。"},
+    {"The reference log holds no samples: it has no row after the header.",
+     "参考日志中没有任何样本：表头之后没有数据行。"},
+    {"The reference log is not a regular file.", "参考日志不是普通文件。"},
+    {"The reference log did not answer within %1 seconds; the reading was abandoned.",
+     "参考日志在%1秒内没有响应，已放弃读取。"},
+    {"A line is longer than any row of a performance log: this is not a performance log.",
+     "有一行比性能日志的任何数据行都长：这不是性能日志。"},
+    {"Reading the reference log\u2026", "正在读取参考日志\u2026"},
+    {"Cancel", "取消"},
+    {"The newest log of %1 cannot be read: %2, line %3, column %4 (%5), cell \"%6\". The charts follow it again "
+     "once it can be read.",
+     "无法读取%1的最新日志：%2，第%3行，第%4列（%5），单元格“%6”。日志可以读取后，图表将继续更新。"},
+    {"The newest log of %1 cannot be read: %2, line %3, a byte (%4) cannot be decoded in the workstation's text "
+     "encoding. The charts follow it again once it can be read.",
+     "无法读取%1的最新日志：%2，第%3行，有字节（%4）无法按本机的文本编码解码。日志可以读取后，图表将继续更新。"},
+    {"The newest log of %1 cannot be read: %2", "无法读取%1的最新日志：%2"},
+};
+
 }  // namespace
 
 const std::map<std::string, std::string>& message_catalogue()
@@ -148,6 +172,7 @@ const std::map<std::string, std::string>& message_catalogue()
              "或先将其关闭再重新启动本工具。"},
         };
         all.insert(std::begin(session_tab_messages), std::end(session_tab_messages));
+        all.insert(std::begin(reading_messages), std::end(reading_messages));
         return all;
     }();
     return catalogue;
