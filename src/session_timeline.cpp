@@ -163,6 +163,8 @@ SessionTimeline::SessionTimeline(QWidget* parent)
     plot->setAutoAddPlottableToLegend(false);
     plot->setNoAntialiasingOnDrag(true);
     plot->setMouseTracking(false);
+    // A click gives the plot the keys, so that Esc drops the selection.
+    plot->setFocusPolicy(Qt::ClickFocus);
 
     whole_button = new QPushButton(session_text("Whole session"), widget);
     auto* hint = new QLabel(session_text("Wheel: zoom. Drag: move. Shift+drag: select. Double-click: inspect."),
