@@ -155,6 +155,39 @@ private:
 
 }  // namespace
 
+// The incident spans of one pane, filled straight across its height under
+// the lines. Plain rectangles: a filled step graph of a few hundred spans
+// costs the raster engine far more.
+class SpanShading : public QCPLayerable {
+public:
+    SpanShading(QCustomPlot* plot, QCPAxisRect* rect) : QCPLayerable(plot, QStringLiteral("main")), rect_(rect)
+    {
+        setParent(plot);
+    }
+
+    void set(std::vector<std::pair<TimeSpan, QColor>> spans) { spans_ = std::move(spans); }
+    std::size_t size() const { return spans_.size(); }
+
+protected:
+    QRect clipRect() const override { return rect_->rect(); }
+    void applyDefaultAntialiasingHint(QCPPainter* painter) const override { painter->setAntialiasing(false); }
+    void draw(QCPPainter* painter) override
+    {
+        const QCPAxis* x = rect_->axis(QCPAxis::atBottom);
+        const QRectF area = rect_->rect();
+        for (const auto& [span, colour] : spans_) {
+            const double a = x->coordToPixel(span.begin);
+            const double b = x->coordToPixel(span.end);
+            const QRectF box(QPointF(std::min(a, b), area.top()), QPointF(std::max(a, b), area.bottom() + 1));
+            painter->fillRect(box.intersected(area), colour);
+        }
+    }
+
+private:
+    QCPAxisRect* rect_;
+    std::vector<std::pair<TimeSpan, QColor>> spans_;
+};
+
 SessionTimeline::SessionTimeline(QWidget* parent)
 {
     widget = new QWidget(parent);
@@ -252,14 +285,10 @@ void SessionTimeline::build_pane(Pane pane)
         return g;
     };
 
-    // Spans under the lines, on the share axis from 0 to 1.
-    for (IncidentKind kind : pane_kinds(pane)) {
-        QCPGraph* span = graph(share);
-        span->setLineStyle(QCPGraph::lsStepLeft);
-        span->setPen(Qt::NoPen);
-        span->setBrush(kind_colour(kind, span_alpha));
-        parts.spans.emplace_back(kind, span);
-        if (pane != frame_time_pane)
+    // Spans under the lines: made before them on the same layer.
+    parts.spans = new SpanShading(plot, parts.rect);
+    if (pane != frame_time_pane) {
+        for (IncidentKind kind : pane_kinds(pane))
             legend_->addItem(new Swatch(legend_, kind_colour(kind, 110), Qt::NoPen, session_text(kind_caption(kind))));
     }
 
@@ -300,7 +329,9 @@ void SessionTimeline::build_pane(Pane pane)
     }
     if (pane != temperature_pane) {
         parts.reference = graph(y);
-        parts.reference->setPen(QPen(reference_colour, 1.2, Qt::DashLine));
+        // One pixel wide: a wider dashed pen over a million samples' strokes
+        // costs the raster engine a hundred times more.
+        parts.reference->setPen(QPen(reference_colour, 1, Qt::DashLine));
     }
 
     // fps: the refresh rate and the low-FPS limit; frame time: the budget;
@@ -456,7 +487,7 @@ void SessionTimeline::draw_series(int columns)
     set_strokes(panes_[fps_pane].reference, strokes(reference.fps));
     set_strokes(panes_[frame_time_pane].reference, strokes(reference.frame_time));
     if (reference_ && !reference_key_) {
-        reference_key_ = new Swatch(legend_, Qt::NoBrush, QPen(reference_colour, 1.2, Qt::DashLine),
+        reference_key_ = new Swatch(legend_, Qt::NoBrush, QPen(reference_colour, 1, Qt::DashLine),
                                     session_text("Reference"));
         legend_->addItem(reference_key_);
     } else if (!reference_ && reference_key_) {
@@ -469,16 +500,14 @@ void SessionTimeline::draw_spans(double pixel)
 {
     const std::span<const Incident> incidents =
         review_ ? std::span<const Incident>(review_->incidents) : std::span<const Incident>();
-    for (PaneParts& parts : panes_) {
-        for (auto& [kind, graph] : parts.spans) {
-            QVector<double> keys;
-            QVector<double> values;
-            for (const TimeSpan& span : kind_spans(incidents, kind, view_.lower, view_.upper, pixel)) {
-                keys << span.begin << span.end;
-                values << 1 << 0;
-            }
-            graph->setData(keys, values, true);
+    for (int pane = 0; pane < pane_count; ++pane) {
+        std::vector<std::pair<TimeSpan, QColor>> shaded;
+        for (IncidentKind kind : pane_kinds(static_cast<Pane>(pane))) {
+            const QColor colour = kind_colour(kind, span_alpha);
+            for (const TimeSpan& span : kind_spans(incidents, kind, view_.lower, view_.upper, pixel))
+                shaded.emplace_back(span, colour);
         }
+        panes_[static_cast<std::size_t>(pane)].spans->set(std::move(shaded));
     }
 }
 

@@ -34,6 +34,8 @@ class QWidget;
 
 namespace zarvo {
 
+class SpanShading;
+
 class SessionTimeline {
 public:
     enum Pane { fps_pane, frame_time_pane, temperature_pane, pane_count };
@@ -86,7 +88,7 @@ private:
         QCPAxisRect* rect = nullptr;
         std::vector<QCPGraph*> lines;        // this session's series
         QCPGraph* reference = nullptr;       // dashed
-        std::vector<std::pair<IncidentKind, QCPGraph*>> spans;
+        SpanShading* spans = nullptr;  // the incidents' spans
         std::vector<std::pair<QCPItemStraightLine*, QCPItemText*>> limits;
         QCPItemRect* highlight = nullptr;    // the selected incident
         QCPItemRect* selected = nullptr;     // the selected range

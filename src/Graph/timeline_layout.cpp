@@ -79,35 +79,39 @@ std::vector<ColumnExtremes> column_extremes(std::span<const float> values, doubl
         out.reserve(2 + static_cast<std::size_t>(columns));
         const double width = x_upper - x_lower;
         const double count = columns;
-        int column = -1;
-        float low = 0;
-        float high = 0;
-        const auto flush = [&] {
-            if (column < 0)
-                return;
-            // Both NaN together when the column had no finite value.
-            const bool none = low > high;
-            out.back().low = none ? nan : static_cast<double>(low);
-            out.back().high = none ? nan : static_cast<double>(high);
+        // The column of sample i; every boundary below is checked against it.
+        const auto column_of = [&](std::size_t i) {
+            return std::min(columns - 1, static_cast<int>((static_cast<double>(i) - x_lower) * count / width));
         };
-        for (std::size_t i = begin; i < end; ++i) {
-            const double x = static_cast<double>(i);
-            const int at = std::min(columns - 1, static_cast<int>((x - x_lower) * count / width));
-            if (at != column) {
-                flush();
-                column = at;
-                out.push_back({x, 0, 0});
-                low = std::numeric_limits<float>::infinity();
-                high = -std::numeric_limits<float>::infinity();
-            }
+        // The first sample of column c: estimated, then moved onto the exact boundary.
+        const auto first_of = [&](int c) {
+            const double estimate = std::ceil(x_lower + c * width / count);
+            auto at = static_cast<std::size_t>(
+                std::clamp(estimate, static_cast<double>(begin), static_cast<double>(end)));
+            while (at > begin && column_of(at - 1) >= c)
+                --at;
+            while (at < end && column_of(at) < c)
+                ++at;
+            return at;
+        };
+        std::size_t from = begin;
+        for (int c = column_of(begin); c < columns && from < end; ++c) {
+            const std::size_t to = c + 1 < columns ? first_of(c + 1) : end;
+            if (to <= from)
+                continue;
             // NaN fails both comparisons and so never counts.
-            const float v = values[i];
-            if (v < low)
-                low = v;
-            if (v > high)
-                high = v;
+            float low = std::numeric_limits<float>::infinity();
+            float high = -low;
+            for (std::size_t i = from; i < to; ++i) {
+                const float v = values[i];
+                low = v < low ? v : low;
+                high = v > high ? v : high;
+            }
+            const bool none = low > high;
+            out.push_back({static_cast<double>(from), none ? nan : static_cast<double>(low),
+                           none ? nan : static_cast<double>(high)});
+            from = to;
         }
-        flush();
     }
 
     if (end < values.size())
