@@ -234,6 +234,8 @@ SessionTab::SessionTab(QWidget* parent, SharedValue<IncidentThresholds>& thresho
 
 SessionTab::~SessionTab()
 {
+    // The page outlives the tab for a moment; its list must not call back here.
+    QObject::disconnect(incident_view->selectionModel(), nullptr, page, nullptr);
     if (reader_.joinable()) {
         reader_.join();
         // Its result would come to a tab that is gone.

@@ -239,7 +239,18 @@ SessionTimeline::SessionTimeline(QWidget* parent)
             redraw();
     });
     widget->installEventFilter(show_watch_);
+    alive_ = widget;
     redraw();
+}
+
+SessionTimeline::~SessionTimeline()
+{
+    if (!alive_)
+        return;
+    widget->removeEventFilter(show_watch_);
+    delete show_watch_;
+    QObject::disconnect(plot, nullptr, widget, nullptr);
+    QObject::disconnect(whole_button, nullptr, widget, nullptr);
 }
 
 void SessionTimeline::build_legend()

@@ -10,6 +10,7 @@
 #include "session_review.h"
 
 #include <QPoint>
+#include <QPointer>
 
 #include <array>
 #include <cstddef>
@@ -41,6 +42,8 @@ public:
     enum Pane { fps_pane, frame_time_pane, temperature_pane, pane_count };
 
     explicit SessionTimeline(QWidget* parent);
+    // Leaves the widgets to their parent, with nothing left that calls back here.
+    ~SessionTimeline();
     SessionTimeline(const SessionTimeline&) = delete;
     SessionTimeline& operator=(const SessionTimeline&) = delete;
 
@@ -116,6 +119,7 @@ private:
     QCPLegend* legend_ = nullptr;
     QCPAbstractLegendItem* reference_key_ = nullptr;  // the reference's legend entry
     QObject* show_watch_ = nullptr;
+    QPointer<QWidget> alive_;  // widget, while it exists
     bool stale_ = false;
 
     std::shared_ptr<const SessionReview> review_;

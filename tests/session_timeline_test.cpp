@@ -6,6 +6,7 @@
 #include "support/session_logs.h"
 #include "support/window_fixture.h"
 
+#include "Common/messages.h"
 #include "Data/session_summary.h"
 
 #include <QApplication>
@@ -26,6 +27,8 @@ namespace fs = std::filesystem;
 
 class SessionTimelineTest : public test::WindowFixture {
 protected:
+    void TearDown() override { install_translator("en_US"); }
+
     // The app's newest log holds `samples`; the Session tab shows its review.
     std::unique_ptr<ZarvoGraphWindow> window_with(const std::vector<ZarvoData>& samples)
     {
@@ -262,6 +265,20 @@ TEST_F(SessionTimelineTest, WheelZoomsAndDragPansEveryPaneTogether)
 
     QTest::mouseClick(line.whole_button, Qt::LeftButton);
     EXPECT_EQ(shown_range(line), whole);
+}
+
+TEST_F(SessionTimelineTest, CaptionsAreChineseInAChineseLocale)
+{
+    install_translator("zh_CN");
+    const auto window = window_with(varied_session());
+    SessionTimeline& line = timeline(*window);
+    EXPECT_EQ(line.whole_button->text(), "整个会话");
+    EXPECT_EQ(line.plot->axisRect(2)->axis(QCPAxis::atBottom)->label(), "自第一个样本起的时间 (s)");
+    EXPECT_EQ(line.plot->axisRect(1)->axis(QCPAxis::atLeft)->label(), "帧时间 (ms)");
+    shift_drag(line, 100, 200);
+    const QString heading =
+        window->session_tab->summary_table->horizontalHeaderItem(SessionTab::selection_column)->text();
+    EXPECT_TRUE(heading.startsWith("选区")) << heading.toStdString();
 }
 
 }  // namespace
