@@ -3,6 +3,7 @@
 #include "Common/messages.h"
 #include "Data/log_parser.h"
 #include "Data/utf8.h"
+#include "session_caption.h"
 
 #include <QProgressDialog>
 #include <QTimer>
@@ -21,23 +22,6 @@ using Clock = std::chrono::steady_clock;
 std::int64_t now_ticks()
 {
     return Clock::now().time_since_epoch().count();
-}
-
-std::string text_of(const std::string& key)
-{
-    std::string text = _(key);
-    if (!text.empty() && text.back() == '\n')
-        text.pop_back();
-    return text;
-}
-
-// "File: x" in English, "文件：x" in Chinese: a blank only after an ASCII colon.
-std::string labelled(const std::string& key, const std::string& value)
-{
-    std::string text = text_of(key);
-    if (!text.empty() && text.back() == ':')
-        text += ' ';
-    return text + value;
 }
 
 std::vector<ZarvoData> read_whole_stream(const fs::path& file, const ReadProgress& progress)

@@ -29,6 +29,7 @@ void SessionReviewer::follow(const std::vector<ZarvoData>& samples, std::uint64_
     review->app = app;
     review->sample_count = samples.size();
     review->samples = same_samples ? last_->samples : std::make_shared<const std::vector<ZarvoData>>(samples);
+    review->timeline = same_samples ? last_->timeline : std::make_shared<const TimelineSeries>(timeline_series(samples));
     review->summary = same_samples ? last_->summary : summarize_session(samples);
     review->thresholds = thresholds;
     review->incidents = find_incidents(samples, thresholds);

@@ -7,6 +7,7 @@
 #include "Data/session_incidents.h"
 #include "Data/session_summary.h"
 #include "Data/zarvo_data.h"
+#include "Graph/timeline_layout.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +28,9 @@ struct SessionReview {
     std::size_t sample_count = 0;
     // The samples themselves, shared by every review of the same generation.
     std::shared_ptr<const std::vector<ZarvoData>> samples = std::make_shared<const std::vector<ZarvoData>>();
+    // The timeline's series of those samples, taken here rather than on the
+    // UI thread; shared the same way.
+    std::shared_ptr<const TimelineSeries> timeline = std::make_shared<const TimelineSeries>();
     SessionSummary summary = summarize_session({});
     IncidentThresholds thresholds;
     std::vector<Incident> incidents;

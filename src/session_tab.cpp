@@ -5,14 +5,10 @@
 #include "Common/notice.h"
 #include "Common/paths.h"
 #include "Common/platform.h"
-#include "Data/csv_reader.h"
 #include "Data/errors.h"
-#include "Data/log_parser.h"
-#include "Data/session_compare.h"
-#include "Data/session_text.h"
 #include "Data/utf8.h"
+#include "incident_model.h"
 
-#include <QAbstractTableModel>
 #include <QApplication>
 #include <QClipboard>
 #include <QDoubleSpinBox>
@@ -22,153 +18,23 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMetaObject>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <array>
-#include <climits>
-#include <cstdio>
-#include <sstream>
+#include <span>
 #include <utility>
 
 namespace zarvo {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Where a row has no value.
-constexpr const char* no_value = "\u2014";
-
-std::string text_of(const std::string& key)
-{
-    return session_text(key).toStdString();
-}
-
-// "File: x" in English, "文件：x" in Chinese: a blank only after an ASCII colon.
-std::string labelled(const std::string& key, const std::string& value)
-{
-    std::string text = text_of(key);
-    if (!text.empty() && text.back() == ':')
-        text += ' ';
-    return text + value;
-}
-
-const char* kind_caption(IncidentKind kind)
-{
-    switch (kind) {
-    case IncidentKind::low_fps:
-        return "Low FPS";
-    case IncidentKind::invalid_frames:
-        return "Invalid frames";
-    case IncidentKind::cpu_temperature:
-        return "CPU temperature";
-    case IncidentKind::gpu_temperature:
-        return "GPU temperature";
-    }
-    return "";
-}
-
-QString worst_value_text(const Incident& incident)
-{
-    switch (incident.kind) {
-    case IncidentKind::low_fps:
-        return QString::number(incident.worst_value, 'f', 0) + " FPS";
-    case IncidentKind::invalid_frames:
-        return QString::number(incident.worst_value, 'f', 0);
-    case IncidentKind::cpu_temperature:
-    case IncidentKind::gpu_temperature:
-        return QString::number(incident.worst_value, 'f', 1) + " \u2103";
-    }
-    return {};
-}
-
-// The incidents of the review it holds, one row each. A new review replaces
-// the list in one step, so the UI thread's share of a hand-off does not grow
-// with the number of incidents.
-class IncidentModel : public QAbstractTableModel {
-public:
-    using QAbstractTableModel::QAbstractTableModel;
-
-    enum Column { kind, start, length, worst, column_count };
-
-    void set_review(std::shared_ptr<const SessionReview> review, bool same_rows)
-    {
-        if (same_rows) {
-            review_ = std::move(review);
-            return;
-        }
-        beginResetModel();
-        review_ = std::move(review);
-        endResetModel();
-    }
-
-    int rowCount(const QModelIndex& parent = {}) const override
-    {
-        if (parent.isValid() || !review_)
-            return 0;
-        return static_cast<int>(std::min<std::size_t>(review_->incidents.size(), INT_MAX));
-    }
-
-    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : column_count; }
-
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (!index.isValid() || index.row() >= rowCount())
-            return {};
-        const Incident& incident = review_->incidents[static_cast<std::size_t>(index.row())];
-        if (role == Qt::TextAlignmentRole)
-            return index.column() == kind ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
-                                          : QVariant(Qt::AlignRight | Qt::AlignVCenter);
-        if (role == Qt::ToolTipRole)
-            return session_text("Double-click to show it on the Performance tab");
-        if (role != Qt::DisplayRole)
-            return {};
-        switch (index.column()) {
-        case kind:
-            return session_text(kind_caption(incident.kind));
-        case start:
-            return QString::number(static_cast<qulonglong>(incident.first));
-        case length:
-            return QString::number(static_cast<qulonglong>(incident.length));
-        case worst:
-            return worst_value_text(incident);
-        default:
-            return {};
-        }
-    }
-
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-            return QAbstractTableModel::headerData(section, orientation, role);
-        static const std::array<const char*, column_count> captions = {"Kind", "Start (s)", "Length (samples)",
-                                                                       "Worst value"};
-        return section >= 0 && section < column_count ? session_text(captions[static_cast<std::size_t>(section)])
-                                                      : QVariant();
-    }
-
-private:
-    std::shared_ptr<const SessionReview> review_;
-};
-
-SummaryTexts summary_texts()
-{
-    SummaryTexts texts;
-    for (SummaryRow row : summary_rows)
-        texts.captions[static_cast<std::size_t>(row)] = text_of(std::string(summary_row_info(row).caption));
-    texts.row_heading = text_of("Summary");
-    texts.session = text_of("This session");
-    texts.reference = text_of("Reference");
-    texts.change = text_of("Change");
-    texts.no_value = no_value;
-    return texts;
-}
 
 // The export folder when there is one, else the user data directory. Nothing
 // is made for the dialog: the user data directory exists from start-up on.
@@ -194,23 +60,7 @@ QString choose_with_dialog(QWidget* parent, const QString& folder)
         session_text("Performance logs") + " (*.csv);;" + session_text("All files") + " (*)");
 }
 
-QTableWidgetItem* cell_item(Qt::Alignment alignment)
-{
-    auto* item = new QTableWidgetItem;
-    item->setTextAlignment(alignment | Qt::AlignVCenter);
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    return item;
-}
-
 }  // namespace
-
-QString session_text(const std::string& key)
-{
-    std::string text = _(key);
-    if (!text.empty() && text.back() == '\n')
-        text.pop_back();
-    return QString::fromStdString(text);
-}
 
 SessionTab::SessionTab(QWidget* parent, SharedValue<IncidentThresholds>& thresholds)
     : choose_reference_file(choose_with_dialog), choose_report_file(choose_report_file_with_dialog),
@@ -227,25 +77,8 @@ SessionTab::SessionTab(QWidget* parent, SharedValue<IncidentThresholds>& thresho
     save_report_button = new QPushButton(session_text("Save report\u2026"), page);
     QObject::connect(save_report_button, &QPushButton::clicked, page, [this] { save_report(); });
 
-    summary_table = new QTableWidget(static_cast<int>(summary_row_count), 4, page);
-    summary_table->setHorizontalHeaderLabels({session_text("Summary"), session_text("This session"),
-                                              session_text("Reference"), session_text("Change")});
-    summary_table->verticalHeader()->hide();
-    summary_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    summary_table->setSelectionMode(QAbstractItemView::NoSelection);
-    summary_table->setFocusPolicy(Qt::NoFocus);
-    summary_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    summary_table->horizontalHeader()->setStretchLastSection(false);
-    summary_table->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    summary_table->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
-    for (SummaryRow row : summary_rows) {
-        const int at = static_cast<int>(row);
-        QTableWidgetItem* caption = cell_item(Qt::AlignLeft);
-        caption->setText(session_text(std::string(summary_row_info(row).caption)));
-        summary_table->setItem(at, caption_column, caption);
-        for (int column : {session_column, reference_column, change_column})
-            summary_table->setItem(at, column, cell_item(Qt::AlignRight));
-    }
+    summary_ = std::make_unique<SessionSummaryTable>(page);
+    summary_table = summary_->table;
 
     const IncidentThresholds initial = thresholds_.get();
     fps_share_box = new QSpinBox(page);
@@ -274,6 +107,19 @@ SessionTab::SessionTab(QWidget* parent, SharedValue<IncidentThresholds>& thresho
     incident_view->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     QObject::connect(incident_view, &QAbstractItemView::activated, page,
                      [this](const QModelIndex& index) { activate_incident(index.row()); });
+    QObject::connect(incident_view->selectionModel(), &QItemSelectionModel::currentRowChanged, page,
+                     [this](const QModelIndex& current) {
+                         timeline->select_incident(current.isValid() ? std::optional<std::size_t>(current.row())
+                                                                     : std::nullopt);
+                     });
+
+    timeline = std::make_unique<SessionTimeline>(page);
+    timeline->on_incident_clicked = [this](std::size_t row) { incident_clicked(row); };
+    timeline->on_sample_activated = [this](std::size_t sample) { inspect_sample(sample); };
+    timeline->on_selection_changed = [this] { summarize_selection(); };
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), page);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(escape, &QShortcut::activated, page, [this] { clear_selection(); });
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(open_reference_button);
@@ -291,20 +137,21 @@ SessionTab::SessionTab(QWidget* parent, SharedValue<IncidentThresholds>& thresho
     bold.setBold(true);
     heading->setFont(bold);
     auto* limits = new QGridLayout;
-    limits->addWidget(new QLabel(session_text("FPS below (% of refresh rate)"), page), 0, 0);
-    limits->addWidget(fps_share_box, 0, 1);
-    limits->addWidget(new QLabel(session_text("Temperature at or above (\u2103)"), page), 1, 0);
-    limits->addWidget(temperature_box, 1, 1);
-    limits->setColumnStretch(2, 1);
+    limits->addWidget(heading, 0, 0, 2, 1, Qt::AlignLeft | Qt::AlignTop);
+    limits->addWidget(new QLabel(session_text("FPS below (% of refresh rate)"), page), 0, 1);
+    limits->addWidget(fps_share_box, 0, 2);
+    limits->addWidget(new QLabel(session_text("Temperature at or above (\u2103)"), page), 1, 1);
+    limits->addWidget(temperature_box, 1, 2);
+    limits->setColumnStretch(0, 1);
     auto* right = new QVBoxLayout;
-    right->addWidget(heading);
+    right->addWidget(timeline->widget, 3);
     right->addLayout(limits);
     right->addWidget(incident_view, 1);
 
     auto* outer = new QHBoxLayout(page);
     outer->setContentsMargins(10, 10, 10, 10);
     outer->addLayout(left, 0);
-    outer->addSpacing(20);
+    outer->addSpacing(12);
     outer->addLayout(right, 1);
 
     reference_reader = std::make_unique<ReferenceReader>(
@@ -316,6 +163,8 @@ SessionTab::SessionTab(QWidget* parent, SharedValue<IncidentThresholds>& thresho
 
 SessionTab::~SessionTab()
 {
+    // The page outlives the tab for a moment; its list must not call back here.
+    QObject::disconnect(incident_view->selectionModel(), nullptr, page, nullptr);
     if (reading_reference())
         QApplication::restoreOverrideCursor();
 }
@@ -335,6 +184,8 @@ void SessionTab::show_review(std::shared_ptr<const SessionReview> review)
 {
     std::shared_ptr<const SessionReview> previous = std::move(review_);
     review_ = std::move(review);
+    timeline->show_review(review_);
+    summarize_selection();
     show_labels();
     show_summary();
     show_incidents(previous);
@@ -363,46 +214,63 @@ void SessionTab::show_labels()
     }
 }
 
+SummaryFigures SessionTab::summary_figures() const
+{
+    SummaryFigures figures;
+    if (review_)
+        figures.session = review_->summary;
+    figures.session_has_samples = has_session_samples();
+    if (reference_)
+        figures.reference = reference_->summary;
+    figures.selection = selection_summary_;
+    if (const auto& range = timeline->selection()) {
+        figures.selection_heading = session_text("Selection") + QString(" (%1\u2013%2 s)")
+                                                                    .arg(static_cast<qulonglong>(range->first))
+                                                                    .arg(static_cast<qulonglong>(range->last));
+    }
+    return figures;
+}
+
 void SessionTab::show_summary()
 {
-    const SessionSummary session = review_ ? review_->summary : summarize_session({});
-    const bool show_session = has_session_samples() || !reference_;
-    const bool compare = has_session_samples() && reference_;
-    std::optional<SessionComparison> comparison;
-    if (compare)
-        comparison = compare_sessions(session, reference_->summary);
+    summary_->show(summary_figures());
+    // A reference that has just been read shows on the timeline too.
+    timeline->show_reference(reference_ ? reference_->samples : nullptr);
+}
 
-    const QString worse = session_text("worse");
-    for (SummaryRow row : summary_rows) {
-        const int at = static_cast<int>(row);
-        summary_table->item(at, session_column)->setText(QString::fromStdString(value_cell(row, session[row], no_value)));
-        summary_table->item(at, reference_column)
-            ->setText(reference_ ? QString::fromStdString(value_cell(row, reference_->summary[row], no_value))
-                                 : QString());
-        QTableWidgetItem* change = summary_table->item(at, change_column);
-        const bool is_worse = comparison && (*comparison)[row].worse;
-        QString text = comparison ? QString::fromStdString(change_cell(row, (*comparison)[row], no_value)) : QString();
-        if (is_worse)
-            text += "  " + worse;
-        change->setText(text);
-        QFont font = change->font();
-        font.setBold(is_worse);
-        change->setFont(font);
-        change->setForeground(is_worse ? QBrush(QColor(0xB0, 0x00, 0x00)) : QBrush());
+void SessionTab::summarize_selection()
+{
+    const auto& range = timeline->selection();
+    const bool had = selection_summary_.has_value();
+    if (range && review_ && range->last < review_->samples->size()) {
+        const std::span<const ZarvoData> all(*review_->samples);
+        selection_summary_ = summarize_session(all.subspan(range->first, range->count()));
+    } else {
+        selection_summary_.reset();
     }
-    summary_table->setColumnHidden(session_column, !show_session);
-    summary_table->setColumnHidden(reference_column, !reference_);
-    summary_table->setColumnHidden(change_column, !compare);
+    if (had || selection_summary_)
+        summary_->show(summary_figures());
+}
+
+void SessionTab::clear_selection()
+{
+    timeline->set_selection(std::nullopt);
+    summarize_selection();
 }
 
 void SessionTab::show_incidents(const std::shared_ptr<const SessionReview>& previous)
 {
-    auto* model = static_cast<IncidentModel*>(incident_model_);
+    IncidentModel* model = incident_model_;
     const bool same_app = previous && review_ && previous->app == review_->app;
     if (same_app && previous->incidents == review_->incidents) {
         model->set_review(review_, true);
         return;
     }
+    // The view may stand on another row, or on none, once the list is new.
+    const auto follow_current = qScopeGuard([this] {
+        const QModelIndex now = incident_view->currentIndex();
+        timeline->select_incident(now.isValid() ? std::optional<std::size_t>(now.row()) : std::nullopt);
+    });
     // The row the user stands on stays current when its incident is still listed.
     std::optional<Incident> current;
     const QModelIndex at = incident_view->currentIndex();
@@ -466,25 +334,7 @@ void SessionTab::take_reference(ReferenceReader::Result result)
 
 std::string SessionTab::summary_clipboard_text() const
 {
-    const SummaryTexts texts = summary_texts();
-    if (!reference_)
-        return summary_text(review_ ? review_->summary : summarize_session({}), texts.session, texts);
-    if (!has_session_samples())
-        return summary_text(reference_->summary, texts.reference, texts);
-
-    const SessionComparison comparison = compare_sessions(review_->summary, reference_->summary);
-    // A fifth cell marks a change for the worse, as the table does.
-    const std::string marked = '\t' + text_of("worse");
-    std::istringstream lines(comparison_text(comparison, texts));
-    std::string text;
-    std::string line;
-    std::getline(lines, line);
-    text += line + '\n';
-    for (SummaryRow row : summary_rows) {
-        std::getline(lines, line);
-        text += line + (comparison[row].worse ? marked : std::string()) + '\n';
-    }
-    return text;
+    return SessionSummaryTable::clipboard_text(summary_figures());
 }
 
 void SessionTab::copy_summary()
@@ -517,6 +367,25 @@ void SessionTab::activate_incident(int row)
     } catch (...) {
         set_log_text(error_report(std::current_exception()));
     }
+}
+
+void SessionTab::inspect_sample(std::size_t sample)
+{
+    try {
+        if (review_ && review_->app && sample < review_->sample_count && on_inspect)
+            on_inspect(*review_->app, sample, review_->sample_count);
+    } catch (...) {
+        set_log_text(error_report(std::current_exception()));
+    }
+}
+
+void SessionTab::incident_clicked(std::size_t row)
+{
+    if (row >= static_cast<std::size_t>(incident_model_->rowCount()))
+        return;
+    const QModelIndex index = incident_model_->index(static_cast<int>(row), 0);
+    incident_view->setCurrentIndex(index);
+    incident_view->scrollTo(index);
 }
 
 }  // namespace zarvo

@@ -1,15 +1,19 @@
 #pragma once
 // The Session tab: the summary of the whole log of the app that the
-// Performance tab shows, the runs of samples where it went wrong, and a
-// comparison with a reference log. Everything here runs on the UI thread but
-// the reading of a reference log, which runs on a short-lived worker.
+// Performance tab shows, its timeline, the runs of samples where it went
+// wrong, and a comparison with a reference log. Everything here runs on the
+// UI thread but the reading of a reference log, which runs on a short-lived
+// worker.
 
 #include "Common/shared_value.h"
 #include "Data/session_incidents.h"
 #include "Data/session_summary.h"
 #include "reference_reader.h"
 #include "session_report_save.h"
+#include "session_caption.h"
 #include "session_review.h"
+#include "session_summary_table.h"
+#include "session_timeline.h"
 
 #include <QString>
 
@@ -22,7 +26,6 @@
 #include <string>
 #include <vector>
 
-class QAbstractTableModel;
 class QDoubleSpinBox;
 class QFrame;
 class QLabel;
@@ -35,6 +38,8 @@ class QWidget;
 
 namespace zarvo {
 
+class IncidentModel;
+
 // A reference log that was read: where it came from, its samples and their
 // summary.
 struct ReferenceLog {
@@ -42,10 +47,6 @@ struct ReferenceLog {
     std::shared_ptr<const std::vector<ZarvoData>> samples;
     SessionSummary summary;
 };
-
-// The tab's texts in the user's language, through the message catalogue
-// without the line feed that `_` adds.
-QString session_text(const std::string& key);
 
 class SessionTab {
 public:
@@ -76,6 +77,9 @@ public:
     // "Save report...": asks for a file and writes the session report there;
     // a failure is told in a notice. The file written, if any.
     std::optional<std::filesystem::path> save_report();
+    // The summary of the samples the timeline's selection holds; Esc clears it.
+    const std::optional<SessionSummary>& selection_summary() const { return selection_summary_; }
+    void clear_selection();
 
     // The file the user chooses, starting in `folder`; empty when cancelled.
     // The real file dialog by default; tests put the path in its place.
@@ -98,16 +102,23 @@ public:
     QDoubleSpinBox* temperature_box = nullptr;
     QTableView* incident_view = nullptr;
     std::unique_ptr<ReferenceReader> reference_reader;
+    std::unique_ptr<SessionTimeline> timeline;
 
     // The summary table's columns.
-    static constexpr int caption_column = 0;
-    static constexpr int session_column = 1;
-    static constexpr int reference_column = 2;
-    static constexpr int change_column = 3;
+    static constexpr int caption_column = SessionSummaryTable::caption_column;
+    static constexpr int session_column = SessionSummaryTable::session_column;
+    static constexpr int reference_column = SessionSummaryTable::reference_column;
+    static constexpr int change_column = SessionSummaryTable::change_column;
+    static constexpr int selection_column = SessionSummaryTable::selection_column;
 
 private:
     void set_thresholds();
+    // The summary table, and the timeline's reference, as they now stand.
     void show_summary();
+    SummaryFigures summary_figures() const;
+    void summarize_selection();
+    void inspect_sample(std::size_t sample);
+    void incident_clicked(std::size_t row);
     void show_labels();
     void show_incidents(const std::shared_ptr<const SessionReview>& previous);
     // On the UI thread, once a reference read has ended: its summary, or why
@@ -119,7 +130,9 @@ private:
     SharedValue<IncidentThresholds>& thresholds_;
     std::shared_ptr<const SessionReview> review_;
     std::optional<ReferenceLog> reference_;
-    QAbstractTableModel* incident_model_ = nullptr;
+    std::unique_ptr<SessionSummaryTable> summary_;
+    std::optional<SessionSummary> selection_summary_;
+    IncidentModel* incident_model_ = nullptr;
 };
 
 }  // namespace zarvo

@@ -1,11 +1,14 @@
 // The Session tab of the real window on a real X display: ctest runs this
 // program inside xvfb-run with QT_QPA_PLATFORM=xcb. The tab, with a summary,
 // a comparison and incidents, is saved as session_tab.png in the build
-// directory for a person to look at.
+// directory for a person to look at; with a 40-minute session, a reference
+// and a selection on its timeline, as session_timeline.png.
 
 #include "support/session_logs.h"
 #include "support/window_fixture.h"
 #include "support/window_picture.h"
+
+#include <qcustomplot.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -88,7 +91,9 @@ TEST_F(SessionRendering, SummaryComparisonAndIncidentsAreWholeOnScreen)
     const QRect table_view = table.viewport()->rect();
     std::cout << "summary " << table.width() << " x " << table.height() << ", incidents "
               << tab.incident_view->width() << " x " << tab.incident_view->height() << " pixels\n";
-    for (int column = 0; column < table.columnCount(); ++column) {
+    // Without a selection its column stays hidden.
+    EXPECT_TRUE(table.isColumnHidden(SessionTab::selection_column));
+    for (int column = 0; column <= SessionTab::change_column; ++column) {
         ASSERT_FALSE(table.isColumnHidden(column)) << column;
         const int left = table.columnViewportPosition(column);
         EXPECT_GE(left, 0) << column;
@@ -130,6 +135,96 @@ TEST_F(SessionRendering, SummaryComparisonAndIncidentsAreWholeOnScreen)
         EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), button->width()) << button->text().toStdString();
 
     test::save_window_picture(*window->root, fs::path(ZARVO_BUILD_DIR) / "session_tab.png");
+}
+
+// Forty minutes with dozens of short runs of invalid frames, a few FPS drops
+// and a warm stretch of GPU, as a long test session gives.
+std::vector<ZarvoData> long_session()
+{
+    auto samples = test::steady_samples(2400);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        ZarvoData& s = samples[i];
+        s.frameTime = 13 + static_cast<std::int64_t>(i % 5 == 0);
+        s.cpu_temperature = Temperature::real(40.0 + static_cast<double>(i) / 200.0);
+        s.gpu_temperature = Temperature::real(42.0 + static_cast<double>(i) / 150.0);
+        if (i % 40 == 17)
+            s.invalid_frame = 2;
+    }
+    for (std::size_t start : {300u, 1100u, 1900u}) {
+        for (std::size_t i = start; i < start + 25; ++i) {
+            samples[i].fps = 48 + static_cast<std::int64_t>(i % 6);
+            samples[i].frameTime = 21;
+        }
+    }
+    for (std::size_t i = 1500; i < 1700; ++i)
+        samples[i].gpu_temperature = Temperature::real(51.0 + static_cast<double>(i % 13) / 10.0);
+    return samples;
+}
+
+TEST_F(SessionRendering, TimelineWithAReferenceAndASelectionIsWholeOnScreen)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run it on an X display: xvfb-run session_tab_render_test";
+    headset.set_state(test::ready_headset());
+    fs::remove_all(headset.performance_dir());
+    fs::create_directories(headset.performance_dir());
+    test::write_file(headset.performance_dir() / test::FakeHeadset::log_name, test::log_text(long_session()));
+    // A reference of 30 minutes at a steadier frame time.
+    auto older = test::steady_samples(1800);
+    for (std::size_t i = 0; i < older.size(); ++i)
+        older[i].fps = 70 + static_cast<std::int64_t>(i % 3);
+    const fs::path reference = home.path() / "reference.csv";
+    test::write_file(reference, test::log_text(older));
+
+    const auto window = open_window(false);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->root));
+    window->device_poller.poll_device();
+    reread(*window);
+    SessionTab& tab = *window->session_tab;
+    ASSERT_TRUE(tab.review());
+    window->tab_parent->setCurrentWidget(tab.page);
+    tab.choose_reference_file = [&](QWidget*, const QString&) { return QString::fromStdString(reference.string()); };
+    QTest::mouseClick(tab.open_reference_button, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab.reference().has_value(); }, 5000));
+    QTest::qWait(200);
+
+    // Shift+drag from 1000 s to 1400 s, and an incident row chosen.
+    SessionTimeline& timeline = *tab.timeline;
+    QWidget* canvas = timeline.plot;
+    const QPoint from = timeline.point_at(SessionTimeline::frame_time_pane, 1000);
+    const QPoint to = timeline.point_at(SessionTimeline::frame_time_pane, 1400);
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::ShiftModifier, from);
+    for (int step = 1; step <= 4; ++step)
+        QTest::mouseMove(canvas, from + (to - from) * step / 4);
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::ShiftModifier, to);
+    ASSERT_TRUE(tab.selection_summary().has_value());
+    tab.incident_view->setCurrentIndex(tab.incident_view->model()->index(3, 0));
+    QTest::qWait(300);
+
+    const QRect page = tab.page->rect();
+    const QWidget* const parts[] = {timeline.widget, timeline.plot, timeline.whole_button, tab.summary_table,
+                                    tab.incident_view};
+    for (const QWidget* widget : parts) {
+        EXPECT_TRUE(inside(page, QRect(widget->mapTo(tab.page, QPoint(0, 0)), widget->size())))
+            << widget->metaObject()->className();
+    }
+    // Every pane keeps room for its values, and the time axis its labels.
+    for (int pane = 0; pane < SessionTimeline::pane_count; ++pane) {
+        const QCPAxisRect* rect = timeline.plot->axisRect(pane);
+        ASSERT_NE(rect, nullptr);
+        EXPECT_GE(rect->height(), 70) << pane;
+        EXPECT_TRUE(timeline.plot->rect().contains(rect->outerRect())) << pane;
+    }
+    // The summary's selection column shows whole.
+    const QTableWidget& table = *tab.summary_table;
+    ASSERT_FALSE(table.isColumnHidden(SessionTab::selection_column));
+    const int left = table.columnViewportPosition(SessionTab::selection_column);
+    EXPECT_LE(left + table.columnWidth(SessionTab::selection_column), table.viewport()->width());
+    const QString heading = table.horizontalHeaderItem(SessionTab::selection_column)->text();
+    EXPECT_LE(table.horizontalHeader()->fontMetrics().horizontalAdvance(heading),
+              table.columnWidth(SessionTab::selection_column))
+        << heading.toStdString();
+
+    test::save_window_picture(*window->root, fs::path(ZARVO_BUILD_DIR) / "session_timeline.png");
 }
 
 }  // namespace

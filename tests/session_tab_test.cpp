@@ -740,7 +740,8 @@ TEST_F(SessionTabTest, EveryCaptionHasItsChineseText)
         captions.insert(shown);
     }
     EXPECT_EQ(captions.size(), summary_row_count);
-    const char* const headings[] = {"Summary", "This session", "Reference", "Change"};
+    const char* const headings[] = {"Summary", "This session", "Reference", "Change", "Selection"};
+    ASSERT_EQ(table->columnCount(), static_cast<int>(std::size(headings)));
     for (int column = 0; column < table->columnCount(); ++column)
         EXPECT_NE(table->horizontalHeaderItem(column)->text().toStdString(), headings[column]);
     const char* const incident_headings[] = {"Kind", "Start (s)", "Length (samples)", "Worst value"};

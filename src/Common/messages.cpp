@@ -88,6 +88,22 @@ const std::pair<const char*, const char*> session_tab_messages[] = {
     {"Web pages", "网页"},
     {"Report", "报告"},
     {"The report cannot be written.", "无法写入报告。"},
+    // The timeline.
+    {"Timeline", "时间轴"},
+    {"Whole session", "整个会话"},
+    {"Wheel: zoom. Drag: move. Shift+drag: select. Double-click: inspect.",
+     "滚轮：缩放。拖动：平移。Shift+拖动：选择区间。双击：查看该样本。"},
+    {"Time (s) from the first sample", "自第一个样本起的时间 (s)"},
+    {"FPS", "帧率 (FPS)"},
+    {"Frame time (ms)", "帧时间 (ms)"},
+    {"Temperature (\u2103)", "温度 (\u2103)"},
+    {"CPU", "CPU"},
+    {"GPU", "GPU"},
+    {"Refresh rate", "刷新率"},
+    {"Low FPS below", "FPS 过低阈值"},
+    {"Frame budget", "帧预算"},
+    {"Threshold", "阈值"},
+    {"Selection", "选区"},
 };
 
 // Reading a log that turns out not to be one: a reference that is refused,

@@ -35,6 +35,10 @@ zarvo_layer_case(chart_math_includes_qcustomplot
     FILES "Graph/chart_layout.cpp" "#include <qcustomplot.h>\n"
     REFUSED "Graph/chart_layout.cpp (chart_math, no Qt) includes <qcustomplot.h>")
 
+zarvo_layer_case(timeline_math_includes_qt
+    FILES "Graph/timeline_layout.cpp" "#include \"Graph/timeline_layout.h\"\n#include <QVector>\n"
+    REFUSED "Graph/timeline_layout.cpp (chart_math, no Qt) includes <QVector>")
+
 zarvo_layer_case(charts_include_window_beside_them
     FILES "Graph/zarvo_graph.cpp" "#include \"zarvo_graph_window.h\"\n"
           "zarvo_graph_window.h" "#pragma once\n"

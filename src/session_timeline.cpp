@@ -1,0 +1,723 @@
+#include "session_timeline.h"
+
+#include "Common/error_log.h"
+#include "Data/errors.h"
+#include "Data/session_summary.h"
+#include "Data/session_text.h"
+#include "session_caption.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <qcustomplot.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace zarvo {
+
+namespace {
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+// The live charts' colours for this session; the reference dashed in grey.
+const QColor session_colour(0x00, 0x80, 0x00);
+const QColor second_colour(0x00, 0x00, 0xFF);
+const QColor reference_colour(0x50, 0x50, 0x50);
+const QColor limit_colour(0x8B, 0x00, 0x00);
+const QColor selection_colour(0x46, 0x82, 0xB4);
+
+QColor kind_colour(IncidentKind kind, int alpha)
+{
+    QColor colour;
+    switch (kind) {
+    case IncidentKind::low_fps:
+        colour = QColor(0xFF, 0x8C, 0x00);
+        break;
+    case IncidentKind::invalid_frames:
+        colour = QColor(0xDC, 0x14, 0x3C);
+        break;
+    case IncidentKind::cpu_temperature:
+        colour = QColor(0x94, 0x00, 0xD3);
+        break;
+    case IncidentKind::gpu_temperature:
+        colour = QColor(0x00, 0x8B, 0x8B);
+        break;
+    }
+    colour.setAlpha(alpha);
+    return colour;
+}
+
+constexpr int span_alpha = 60;
+
+// The incident kinds each pane shades: the frame panes the frame incidents,
+// the temperature pane the hot ones.
+std::vector<IncidentKind> pane_kinds(SessionTimeline::Pane pane)
+{
+    if (pane == SessionTimeline::temperature_pane)
+        return {IncidentKind::cpu_temperature, IncidentKind::gpu_temperature};
+    return {IncidentKind::low_fps, IncidentKind::invalid_frames};
+}
+
+// The reduced strokes as a line: each column's low, then its high.
+void set_strokes(QCPGraph* graph, const std::vector<ColumnExtremes>& columns)
+{
+    QVector<double> keys;
+    QVector<double> values;
+    keys.reserve(static_cast<qsizetype>(2 * columns.size()));
+    values.reserve(static_cast<qsizetype>(2 * columns.size()));
+    for (const ColumnExtremes& c : columns) {
+        keys.push_back(c.x);
+        values.push_back(c.low);
+        if (c.high != c.low) {
+            keys.push_back(c.x);
+            values.push_back(c.high);
+        }
+    }
+    graph->setData(keys, values, true);
+}
+
+// The highest and lowest finite value a graph shows.
+void widen(const QCPGraph* graph, double& low, double& high)
+{
+    for (const QCPGraphData& point : *graph->data()) {
+        if (std::isfinite(point.value)) {
+            low = std::min(low, point.value);
+            high = std::max(high, point.value);
+        }
+    }
+}
+
+// A legend entry that is not a plottable: a filled span or a line.
+class Swatch : public QCPAbstractLegendItem {
+public:
+    Swatch(QCPLegend* legend, QBrush brush, QPen pen, QString text)
+        : QCPAbstractLegendItem(legend), brush_(std::move(brush)), pen_(std::move(pen)), text_(std::move(text))
+    {
+    }
+
+protected:
+    void draw(QCPPainter* painter) override
+    {
+        const QSize icon = mParentLegend->iconSize();
+        painter->setFont(mFont);
+        painter->setPen(QPen(mTextColor));
+        const QRect text_box = painter->fontMetrics().boundingRect(0, 0, 0, icon.height(), Qt::TextDontClip, text_);
+        const int height = std::max(text_box.height(), icon.height());
+        const QRect icon_box(mRect.left(), mRect.top() + (height - icon.height()) / 2, icon.width(), icon.height());
+        painter->drawText(mRect.x() + icon.width() + mParentLegend->iconTextPadding(), mRect.y(), text_box.width(),
+                          height, Qt::TextDontClip, text_);
+        painter->save();
+        if (brush_.style() != Qt::NoBrush)
+            painter->fillRect(icon_box, brush_);
+        if (pen_.style() != Qt::NoPen) {
+            painter->setPen(pen_);
+            const int y = icon_box.center().y();
+            painter->drawLine(QLineF(icon_box.left(), y, icon_box.right(), y));
+        }
+        painter->restore();
+    }
+
+    QSize minimumOuterSizeHint() const override
+    {
+        const QSize icon = mParentLegend->iconSize();
+        const QFontMetrics metrics(mFont);
+        const QRect text_box = metrics.boundingRect(0, 0, 0, icon.height(), Qt::TextDontClip, text_);
+        return {icon.width() + mParentLegend->iconTextPadding() + text_box.width() + mMargins.left() +
+                    mMargins.right(),
+                std::max(text_box.height(), icon.height()) + mMargins.top() + mMargins.bottom()};
+    }
+
+private:
+    QBrush brush_;
+    QPen pen_;
+    QString text_;
+};
+
+// Draws the timeline again when it shows after changes made while hidden.
+class ShowWatch : public QObject {
+public:
+    ShowWatch(QObject* parent, std::function<void()> shown) : QObject(parent), shown_(std::move(shown)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            shown_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> shown_;
+};
+
+}  // namespace
+
+// The incident spans of one pane, filled straight across its height under
+// the lines. Plain rectangles: a filled step graph of a few hundred spans
+// costs the raster engine far more.
+class SpanShading : public QCPLayerable {
+public:
+    SpanShading(QCustomPlot* plot, QCPAxisRect* rect) : QCPLayerable(plot, QStringLiteral("main")), rect_(rect)
+    {
+        setParent(plot);
+    }
+
+    void set(std::vector<std::pair<TimeSpan, QColor>> spans) { spans_ = std::move(spans); }
+    std::size_t size() const { return spans_.size(); }
+
+protected:
+    QRect clipRect() const override { return rect_->rect(); }
+    void applyDefaultAntialiasingHint(QCPPainter* painter) const override { painter->setAntialiasing(false); }
+    void draw(QCPPainter* painter) override
+    {
+        const QCPAxis* x = rect_->axis(QCPAxis::atBottom);
+        const QRectF area = rect_->rect();
+        for (const auto& [span, colour] : spans_) {
+            const double a = x->coordToPixel(span.begin);
+            const double b = x->coordToPixel(span.end);
+            const QRectF box(QPointF(std::min(a, b), area.top()), QPointF(std::max(a, b), area.bottom() + 1));
+            painter->fillRect(box.intersected(area), colour);
+        }
+    }
+
+private:
+    QCPAxisRect* rect_;
+    std::vector<std::pair<TimeSpan, QColor>> spans_;
+};
+
+SessionTimeline::SessionTimeline(QWidget* parent)
+{
+    widget = new QWidget(parent);
+    plot = new QCustomPlot(widget);
+    plot->setMinimumHeight(300);
+    plot->setAutoAddPlottableToLegend(false);
+    plot->setNoAntialiasingOnDrag(true);
+    plot->setMouseTracking(false);
+    // A click gives the plot the keys, so that Esc drops the selection.
+    plot->setFocusPolicy(Qt::ClickFocus);
+
+    whole_button = new QPushButton(session_text("Whole session"), widget);
+    auto* hint = new QLabel(session_text("Wheel: zoom. Drag: move. Shift+drag: select. Double-click: inspect."),
+                            widget);
+    hint->setStyleSheet("color: #505050");
+    auto* heading = new QLabel(session_text("Timeline"), widget);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    QObject::connect(whole_button, &QPushButton::clicked, widget, [this] { show_whole(); });
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(heading);
+    top->addSpacing(10);
+    top->addWidget(hint, 1);
+    top->addWidget(whole_button);
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(top);
+    layout->addWidget(plot, 1);
+
+    plot->plotLayout()->clear();
+    build_legend();
+    auto* margins = new QCPMarginGroup(plot);
+    for (int pane = 0; pane < pane_count; ++pane) {
+        build_pane(static_cast<Pane>(pane));
+        panes_[static_cast<std::size_t>(pane)].rect->setMarginGroup(QCP::msLeft | QCP::msRight, margins);
+    }
+    plot->plotLayout()->setRowSpacing(2);
+
+    QObject::connect(plot, &QCustomPlot::mousePress, widget, [this](QMouseEvent* e) { press(e); });
+    QObject::connect(plot, &QCustomPlot::mouseMove, widget, [this](QMouseEvent* e) { move(e); });
+    QObject::connect(plot, &QCustomPlot::mouseRelease, widget, [this](QMouseEvent* e) { release(e); });
+    QObject::connect(plot, &QCustomPlot::mouseDoubleClick, widget, [this](QMouseEvent* e) { double_click(e); });
+    QObject::connect(plot, &QCustomPlot::mouseWheel, widget, [this](QWheelEvent* e) { wheel(e); });
+
+    show_watch_ = new ShowWatch(widget, [this] {
+        if (stale_)
+            redraw();
+    });
+    widget->installEventFilter(show_watch_);
+    alive_ = widget;
+    redraw();
+}
+
+SessionTimeline::~SessionTimeline()
+{
+    if (!alive_)
+        return;
+    widget->removeEventFilter(show_watch_);
+    delete show_watch_;
+    QObject::disconnect(plot, nullptr, widget, nullptr);
+    QObject::disconnect(whole_button, nullptr, widget, nullptr);
+}
+
+void SessionTimeline::build_legend()
+{
+    legend_ = new QCPLegend;
+    plot->plotLayout()->addElement(0, 0, legend_);
+    plot->plotLayout()->setRowStretchFactor(0, 0.001);
+    legend_->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+    legend_->setBorderPen(Qt::NoPen);
+    legend_->setBrush(Qt::NoBrush);
+    legend_->setMargins(QMargins(0, 0, 0, 0));
+    legend_->setIconSize(16, 10);
+    legend_->setLayer(QStringLiteral("legend"));
+    QFont font = plot->font();
+    font.setPointSizeF(font.pointSizeF() * 0.9);
+    legend_->setFont(font);
+}
+
+void SessionTimeline::build_pane(Pane pane)
+{
+    PaneParts& parts = panes_[static_cast<std::size_t>(pane)];
+    parts.rect = new QCPAxisRect(plot, true);
+    plot->plotLayout()->addElement(1 + pane, 0, parts.rect);
+    QCPAxis* x = parts.rect->axis(QCPAxis::atBottom);
+    QCPAxis* y = parts.rect->axis(QCPAxis::atLeft);
+    QCPAxis* share = parts.rect->axis(QCPAxis::atRight);
+    // The right axis, never shown, holds the spans from 0 to 1.
+    share->setVisible(false);
+    share->setRange(0, 1);
+    // Only the lowest pane labels the shared time axis.
+    x->setTickLabels(pane == temperature_pane);
+    if (pane == temperature_pane)
+        x->setLabel(session_text("Time (s) from the first sample"));
+    QFont label_font = plot->font();
+    label_font.setPointSizeF(label_font.pointSizeF() * 0.9);
+    y->setLabelFont(label_font);
+    y->setPadding(2);
+    y->setLabelPadding(2);
+
+    const auto graph = [&](QCPAxis* value_axis) {
+        auto* g = new QCPGraph(x, value_axis);
+        g->setAdaptiveSampling(false);  // the strokes are already one per column
+        return g;
+    };
+
+    // Spans under the lines: made before them on the same layer.
+    parts.spans = new SpanShading(plot, parts.rect);
+    if (pane != frame_time_pane) {
+        for (IncidentKind kind : pane_kinds(pane))
+            legend_->addItem(new Swatch(legend_, kind_colour(kind, 110), Qt::NoPen, session_text(std::string(incident_caption(kind)))));
+    }
+
+    switch (pane) {
+    case fps_pane:
+        y->setLabel(session_text("FPS"));
+        parts.lines.push_back(graph(y));
+        break;
+    case frame_time_pane:
+        y->setLabel(session_text("Frame time (ms)"));
+        parts.lines.push_back(graph(y));
+        break;
+    case temperature_pane:
+        y->setLabel(session_text("Temperature (\u2103)"));
+        parts.lines.push_back(graph(y));
+        parts.lines.back()->setName(session_text("CPU"));
+        parts.lines.push_back(graph(y));
+        parts.lines.back()->setName(session_text("GPU"));
+        break;
+    case pane_count:
+        break;
+    }
+    parts.lines[0]->setPen(QPen(session_colour, 1));
+    if (parts.lines.size() > 1) {
+        // CPU and GPU told apart in a key of their own inside the pane.
+        parts.lines[1]->setPen(QPen(second_colour, 1));
+        auto* key = new QCPLegend;
+        parts.rect->insetLayout()->addElement(key, Qt::AlignLeft | Qt::AlignTop);
+        key->setLayer(QStringLiteral("legend"));
+        key->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+        key->setFont(legend_->font());
+        key->setIconSize(16, 8);
+        key->setBrush(QColor(255, 255, 255, 200));
+        key->setBorderPen(Qt::NoPen);
+        key->setMargins(QMargins(4, 1, 4, 1));
+        for (QCPGraph* line : parts.lines)
+            line->addToLegend(key);
+    }
+    if (pane != temperature_pane) {
+        parts.reference = graph(y);
+        // One pixel wide: a wider dashed pen over a million samples' strokes
+        // costs the raster engine a hundred times more.
+        parts.reference->setPen(QPen(reference_colour, 1, Qt::DashLine));
+    }
+
+    // fps: the refresh rate and the low-FPS limit; frame time: the budget;
+    // temperatures: the threshold.
+    const int limits = pane == fps_pane ? 2 : 1;
+    for (int i = 0; i < limits; ++i) {
+        auto* line = new QCPItemStraightLine(plot);
+        line->setClipAxisRect(parts.rect);
+        line->point1->setAxes(x, y);
+        line->point2->setAxes(x, y);
+        line->setPen(QPen(limit_colour, 1, i == 0 && pane == fps_pane ? Qt::SolidLine : Qt::DashLine));
+        auto* text = new QCPItemText(plot);
+        text->setClipAxisRect(parts.rect);
+        text->position->setAxisRect(parts.rect);
+        text->position->setAxes(x, y);
+        text->position->setTypeX(QCPItemPosition::ptAxisRectRatio);
+        text->position->setTypeY(QCPItemPosition::ptPlotCoords);
+        // The low-FPS limit lies just under the refresh rate: its words go below it.
+        text->setPositionAlignment(Qt::AlignRight | (i == 1 ? Qt::AlignTop : Qt::AlignBottom));
+        text->setColor(limit_colour);
+        text->setFont(label_font);
+        parts.limits.emplace_back(line, text);
+    }
+
+    for (QCPItemRect** mark : {&parts.highlight, &parts.selected}) {
+        *mark = new QCPItemRect(plot);
+        (*mark)->setClipAxisRect(parts.rect);
+        (*mark)->topLeft->setAxes(x, share);
+        (*mark)->bottomRight->setAxes(x, share);
+        (*mark)->setVisible(false);
+    }
+    parts.selected->setBrush(QColor(selection_colour.red(), selection_colour.green(), selection_colour.blue(), 45));
+    parts.selected->setPen(QPen(selection_colour, 1, Qt::DashLine));
+}
+
+void SessionTimeline::show_review(std::shared_ptr<const SessionReview> review)
+{
+    const bool same_app = review_ && review && review_->app == review->app;
+    review_ = std::move(review);
+    if (!same_app) {
+        selection_.reset();
+        incident_row_.reset();
+        whole_view_ = true;
+    }
+    if (selection_ && (!review_ || selection_->last >= review_->sample_count))
+        selection_.reset();
+    if (whole_view_)
+        view_ = whole();
+    else
+        view_ = pan_range(view_, 0, whole());
+    redraw();
+}
+
+void SessionTimeline::show_reference(std::shared_ptr<const std::vector<ZarvoData>> samples)
+{
+    if (samples == reference_samples_)
+        return;
+    reference_samples_ = std::move(samples);
+    reference_ = reference_samples_ ? std::make_shared<const TimelineSeries>(timeline_series(*reference_samples_))
+                                    : nullptr;
+    if (whole_view_)
+        view_ = whole();
+    redraw();
+}
+
+void SessionTimeline::select_incident(std::optional<std::size_t> row)
+{
+    if (row && (!review_ || *row >= review_->incidents.size()))
+        row.reset();
+    incident_row_ = row;
+    if (row) {
+        const TimeRange moved = range_showing(view_, incident_span(review_->incidents[*row]), whole());
+        if (!(moved == view_)) {
+            view_ = moved;
+            whole_view_ = false;
+        }
+    }
+    redraw();
+}
+
+TimeRange SessionTimeline::whole() const
+{
+    return whole_range(review_ ? review_->timeline->size() : 0, reference_ ? reference_->size() : 0);
+}
+
+void SessionTimeline::set_view(const TimeRange& view)
+{
+    view_ = pan_range(view, 0, whole());
+    whole_view_ = view_ == whole();
+    redraw();
+}
+
+void SessionTimeline::show_whole()
+{
+    view_ = whole();
+    whole_view_ = true;
+    redraw();
+}
+
+void SessionTimeline::set_selection(std::optional<SampleRange> selection)
+{
+    selection_ = selection;
+    redraw();
+}
+
+int SessionTimeline::columns() const
+{
+    return std::max(1, panes_[0].rect->width());
+}
+
+double SessionTimeline::seconds_per_pixel() const
+{
+    return view_.width() / columns();
+}
+
+void SessionTimeline::redraw()
+{
+    if (!widget->isVisible()) {
+        stale_ = true;
+        return;
+    }
+    stale_ = false;
+    try {
+        // The axis rects get their size from the layout of the last replot.
+        if (panes_[0].rect->width() <= 1)
+            plot->replot();
+        for (PaneParts& parts : panes_)
+            parts.rect->axis(QCPAxis::atBottom)->setRange(view_.lower, view_.upper);
+        draw_series(columns());
+        draw_spans(seconds_per_pixel());
+        draw_limits();
+        draw_marks();
+        fit_value_axes();
+        plot->replot();
+    } catch (...) {
+        set_log_text(error_report(std::current_exception()));
+    }
+}
+
+void SessionTimeline::draw_series(int columns)
+{
+    static const TimelineSeries none;
+    const TimelineSeries& session = review_ ? *review_->timeline : none;
+    const auto strokes = [&](const std::vector<float>& values) {
+        return column_extremes(values, view_.lower, view_.upper, columns);
+    };
+    set_strokes(panes_[fps_pane].lines[0], strokes(session.fps));
+    set_strokes(panes_[frame_time_pane].lines[0], strokes(session.frame_time));
+    set_strokes(panes_[temperature_pane].lines[0], strokes(session.cpu_temperature));
+    set_strokes(panes_[temperature_pane].lines[1], strokes(session.gpu_temperature));
+    // The reference starts at the session's first sample: both count from 0.
+    const TimelineSeries& reference = reference_ ? *reference_ : none;
+    set_strokes(panes_[fps_pane].reference, strokes(reference.fps));
+    set_strokes(panes_[frame_time_pane].reference, strokes(reference.frame_time));
+    if (reference_ && !reference_key_) {
+        reference_key_ = new Swatch(legend_, Qt::NoBrush, QPen(reference_colour, 1, Qt::DashLine),
+                                    session_text("Reference"));
+        legend_->addItem(reference_key_);
+    } else if (!reference_ && reference_key_) {
+        legend_->removeItem(reference_key_);
+        reference_key_ = nullptr;
+    }
+}
+
+void SessionTimeline::draw_spans(double pixel)
+{
+    const std::span<const Incident> incidents =
+        review_ ? std::span<const Incident>(review_->incidents) : std::span<const Incident>();
+    for (int pane = 0; pane < pane_count; ++pane) {
+        std::vector<std::pair<TimeSpan, QColor>> shaded;
+        for (IncidentKind kind : pane_kinds(static_cast<Pane>(pane))) {
+            const QColor colour = kind_colour(kind, span_alpha);
+            for (const TimeSpan& span : kind_spans(incidents, kind, view_.lower, view_.upper, pixel))
+                shaded.emplace_back(span, colour);
+        }
+        panes_[static_cast<std::size_t>(pane)].spans->set(std::move(shaded));
+    }
+}
+
+void SessionTimeline::draw_limits()
+{
+    const auto refresh = review_ ? review_->summary[SummaryRow::display_refresh_rate] : std::nullopt;
+    const IncidentThresholds thresholds = review_ ? review_->thresholds : IncidentThresholds{};
+    const auto place = [](std::pair<QCPItemStraightLine*, QCPItemText*>& limit, std::optional<double> y,
+                          const QString& text) {
+        const bool shown = y && std::isfinite(*y);
+        limit.first->setVisible(shown);
+        limit.second->setVisible(shown);
+        if (!shown)
+            return;
+        limit.first->point1->setCoords(0, *y);
+        limit.first->point2->setCoords(1, *y);
+        limit.second->position->setCoords(0.995, *y);
+        limit.second->setText(text);
+    };
+    const bool rate = refresh && *refresh > 0;
+    place(panes_[fps_pane].limits[0], refresh,
+          session_text("Refresh rate") + QString(" %1 Hz").arg(refresh.value_or(0), 0, 'f', 0));
+    const double low = thresholds.fps_share * refresh.value_or(0);
+    place(panes_[fps_pane].limits[1], rate ? std::optional(low) : std::nullopt,
+          session_text("Low FPS below") + QString(" %1").arg(low, 0, 'f', 1));
+    const double budget = rate ? 1000.0 / *refresh : nan;
+    place(panes_[frame_time_pane].limits[0], rate ? std::optional(budget) : std::nullopt,
+          session_text("Frame budget") + QString(" %1 ms").arg(budget, 0, 'f', 1));
+    place(panes_[temperature_pane].limits[0], thresholds.temperature,
+          session_text("Threshold") + QString(" %1 \u2103").arg(thresholds.temperature, 0, 'f', 1));
+}
+
+void SessionTimeline::draw_marks()
+{
+    const std::optional<Incident> incident =
+        incident_row_ ? std::optional(review_->incidents[*incident_row_]) : std::nullopt;
+    for (int pane = 0; pane < pane_count; ++pane) {
+        PaneParts& parts = panes_[static_cast<std::size_t>(pane)];
+        const auto kinds = pane_kinds(static_cast<Pane>(pane));
+        // The selected incident stands out in the panes that shade its kind.
+        const bool mine = incident && std::find(kinds.begin(), kinds.end(), incident->kind) != kinds.end();
+        parts.highlight->setVisible(mine);
+        if (mine) {
+            TimeSpan span = incident_span(*incident);
+            const double half = std::max(span.end - span.begin, 3 * seconds_per_pixel()) / 2;
+            const double centre = (span.begin + span.end) / 2;
+            parts.highlight->topLeft->setCoords(centre - half, 1);
+            parts.highlight->bottomRight->setCoords(centre + half, 0);
+            parts.highlight->setBrush(kind_colour(incident->kind, 150));
+            parts.highlight->setPen(QPen(Qt::black, 1.5));
+        }
+
+        std::optional<TimeSpan> chosen;
+        if (dragged_range_)
+            chosen = TimeSpan{dragged_range_->lower, dragged_range_->upper};
+        else if (selection_)
+            chosen = TimeSpan{static_cast<double>(selection_->first) - 0.5, static_cast<double>(selection_->last) + 0.5};
+        parts.selected->setVisible(chosen.has_value());
+        if (chosen) {
+            parts.selected->topLeft->setCoords(chosen->begin, 1);
+            parts.selected->bottomRight->setCoords(chosen->end, 0);
+        }
+    }
+}
+
+void SessionTimeline::fit_value_axes()
+{
+    for (int pane = 0; pane < pane_count; ++pane) {
+        PaneParts& parts = panes_[static_cast<std::size_t>(pane)];
+        double low = std::numeric_limits<double>::infinity();
+        double high = -low;
+        for (const QCPGraph* line : parts.lines)
+            widen(line, low, high);
+        if (parts.reference)
+            widen(parts.reference, low, high);
+        for (const auto& [line, text] : parts.limits) {
+            if (line->visible()) {
+                low = std::min(low, line->point1->coords().y());
+                high = std::max(high, line->point1->coords().y());
+            }
+        }
+        if (!(low <= high)) {
+            low = 0;
+            high = 1;
+        }
+        // FPS and frame time from 0; temperatures about their values.
+        if (pane != temperature_pane)
+            low = std::min(0.0, low);
+        // Room above the highest line for the words of a limit drawn there.
+        const double pad = std::max(1.0, (high - low) * 0.08);
+        parts.rect->axis(QCPAxis::atLeft)->setRange(pane == temperature_pane ? low - pad : low, high + 2.5 * pad);
+    }
+}
+
+std::optional<SessionTimeline::Pane> SessionTimeline::pane_under(const QPoint& at) const
+{
+    for (int pane = 0; pane < pane_count; ++pane) {
+        if (panes_[static_cast<std::size_t>(pane)].rect->rect().contains(at))
+            return static_cast<Pane>(pane);
+    }
+    return std::nullopt;
+}
+
+double SessionTimeline::seconds_at(double pixel_x) const
+{
+    return panes_[0].rect->axis(QCPAxis::atBottom)->pixelToCoord(pixel_x);
+}
+
+QPoint SessionTimeline::point_at(Pane pane, double seconds) const
+{
+    const QCPAxisRect* rect = panes_[static_cast<std::size_t>(pane)].rect;
+    const double x = rect->axis(QCPAxis::atBottom)->coordToPixel(seconds);
+    return {static_cast<int>(std::lround(x)), rect->rect().center().y()};
+}
+
+std::vector<const QCPGraph*> SessionTimeline::session_graphs(Pane pane) const
+{
+    const auto& lines = panes_[static_cast<std::size_t>(pane)].lines;
+    return {lines.begin(), lines.end()};
+}
+
+const QCPGraph* SessionTimeline::reference_graph(Pane pane) const
+{
+    return panes_[static_cast<std::size_t>(pane)].reference;
+}
+
+void SessionTimeline::press(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !pane_under(event->pos()))
+        return;
+    drag_ = Drag{event->pos(), view_, (event->modifiers() & Qt::ShiftModifier) != 0, false};
+}
+
+void SessionTimeline::move(QMouseEvent* event)
+{
+    if (!drag_ || !(event->buttons() & Qt::LeftButton))
+        return;
+    const int dx = event->pos().x() - drag_->from.x();
+    if (!drag_->moved && std::abs(dx) < 3)
+        return;
+    drag_->moved = true;
+    if (drag_->selecting) {
+        const double a = seconds_at(drag_->from.x());
+        const double b = seconds_at(event->pos().x());
+        dragged_range_ = TimeRange{std::min(a, b), std::max(a, b)};
+        draw_marks();
+        plot->replot(QCustomPlot::rpQueuedReplot);
+    } else {
+        view_ = pan_range(drag_->view, -dx * drag_->view.width() / columns(), whole());
+        whole_view_ = view_ == whole();
+        redraw();
+    }
+}
+
+void SessionTimeline::release(QMouseEvent* event)
+{
+    if (!drag_ || event->button() != Qt::LeftButton)
+        return;
+    const Drag drag = *drag_;
+    drag_.reset();
+    dragged_range_.reset();
+    if (drag.selecting && drag.moved) {
+        const std::size_t count = review_ ? review_->sample_count : 0;
+        selection_ = samples_between(seconds_at(drag.from.x()), seconds_at(event->pos().x()), count);
+        redraw();
+        if (on_selection_changed)
+            on_selection_changed();
+        return;
+    }
+    if (drag.moved || !review_)
+        return;
+    const auto pane = pane_under(event->pos());
+    if (!pane)
+        return;
+    const auto kinds = pane_kinds(*pane);
+    const auto row = incident_at(review_->incidents, kinds, seconds_at(event->pos().x()), 3 * seconds_per_pixel());
+    if (row && on_incident_clicked)
+        on_incident_clicked(*row);
+}
+
+void SessionTimeline::double_click(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !review_ || !pane_under(event->pos()))
+        return;
+    const auto sample = nearest_sample(seconds_at(event->pos().x()), review_->sample_count);
+    if (sample && on_sample_activated)
+        on_sample_activated(*sample);
+}
+
+void SessionTimeline::wheel(QWheelEvent* event)
+{
+    const double steps = event->angleDelta().y() / 120.0;
+    if (steps == 0)
+        return;
+    view_ = zoom_range(view_, seconds_at(event->position().x()), std::pow(0.8, steps), whole());
+    whole_view_ = view_ == whole();
+    redraw();
+    event->accept();
+}
+
+}  // namespace zarvo
