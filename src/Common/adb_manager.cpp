@@ -1,7 +1,9 @@
 #include "Common/adb_manager.h"
 
 #include "Common/adb_commands.h"
+#include "Common/adb_devices.h"
 #include "Common/child_process.h"
+#include "Common/headset_choice.h"
 #include "Common/zarvo_helper.h"
 #include "Data/utf8.h"
 
@@ -17,6 +19,9 @@ using Status = ZARVO_DEVICE_STATUS;
 constexpr const char* device_not_found_text = "Zarvo Device not found，please connect with usb";
 constexpr const char* adb_not_found_text = "adb not found, please add adb to environment variables.";
 constexpr const char* apk_not_found_text = "Please install Zarvo_Performance_Tool apk to Zarvo Device.";
+constexpr const char* unauthorized_text =
+    "The Zarvo VR Device does not allow USB debugging from this computer yet. Put the headset on, choose "
+    "\"Allow\" when it asks to allow USB debugging, and tick \"Always allow from this computer\".";
 
 bool contains(const std::string& text, const std::string& part)
 {
@@ -140,6 +145,7 @@ ADBManager::ADBManager(std::string adb_program, std::filesystem::path apk_file)
 }
 
 struct ADBManager::Sequence {
+    std::string serial;  // the chosen headset when the sequence began; all its children go there
     bool failed = false;
     bool keep_caller_run = false;
     std::optional<ChildRun> caller_run;
@@ -147,16 +153,18 @@ struct ADBManager::Sequence {
 
 std::string ADBManager::execute_cmd_command(const std::vector<std::string>& command)
 {
-    return run(command);
+    return run(command, nullptr, headset_choice().serial());
 }
 
-std::string ADBManager::run(const std::vector<std::string>& command, std::optional<ChildRun>* kept)
+std::string ADBManager::run(const std::vector<std::string>& command, std::optional<ChildRun>* kept,
+                            const std::string& serial)
 {
     const AdbLimits adb_limits = limits();
     ChildLimits child_limits;
     child_limits.time_limit = time_limit(command, adb_limits);
     child_limits.output_cap = adb_limits.output_cap;
     child_limits.keep_errors = kept != nullptr;
+    child_limits.android_serial = serial;
     ChildRun child = run_child(command, child_limits);
     const std::string& program = command.front();
     switch (child.outcome) {
@@ -184,19 +192,19 @@ std::string ADBManager::run(const std::vector<std::string>& command, std::option
 
 void ADBManager::get_device_status()
 {
-    read_identity();
+    read_identity(headset_choice().serial());
 }
 
-bool ADBManager::read_identity()
+bool ADBManager::read_identity(const std::string& serial)
 {
     if (!isconnected)
         return true;
     try {
         ZarvoDevice& device = get_device();
-        device.device_name.set(execute_cmd_command(adb_commands::get_model(adb)));
-        device.device_serial_number.set(execute_cmd_command(adb_commands::get_serial_number(adb)));
-        device.device_system_version.set(execute_cmd_command(adb_commands::get_system_version(adb)));
-        execute_cmd_command(adb_commands::record_csv_on(adb));
+        device.device_name.set(run(adb_commands::get_model(adb), nullptr, serial));
+        device.device_serial_number.set(run(adb_commands::get_serial_number(adb), nullptr, serial));
+        device.device_system_version.set(run(adb_commands::get_system_version(adb), nullptr, serial));
+        run(adb_commands::record_csv_on(adb), nullptr, serial);
         return true;
     } catch (...) {
         report(std::current_exception());
@@ -232,9 +240,16 @@ void ADBManager::set_device_status(ZARVO_DEVICE_STATUS status)
 
 std::string ADBManager::check_and_run(const std::vector<std::string>& command, Sequence& sequence)
 {
-    const std::string packages = execute_cmd_command(adb_commands::list_packages(adb));
+    const std::string& serial = sequence.serial;
+    std::optional<ChildRun> listing;
+    const std::string packages = run(adb_commands::list_packages(adb), &listing, serial);
     if (!contains(packages, adb_commands::home_package)) {
         isconnected = false;
+        if (tell_refusal(*listing, serial)) {
+            // The headset is there: no loss to tell, only the wait for the user.
+            get_device().device_connect_status = Status::Disconnected;
+            return {};
+        }
         set_device_status(Status::Disconnected);
         if (!is_show_not_found_device.exchange(true)) {
             set_log_text(packages);
@@ -245,25 +260,45 @@ std::string ADBManager::check_and_run(const std::vector<std::string>& command, S
     }
 
     isconnected = true;
-    if (!read_identity())
+    told_unauthorized_ = false;
+    headset_choice().mark_reached(serial);
+    if (!read_identity(serial))
         sequence.failed = true;
 
     // The service's own package name contains the companion app's name.
     if (!contains(without_every(packages, adb_commands::service_package), adb_commands::companion_package)) {
         std::error_code ignored;
         if (std::filesystem::exists(apk_path, ignored)) {
-            execute_cmd_command(adb_commands::install(adb, path_to_utf8(apk_path)));
+            run(adb_commands::install(adb, path_to_utf8(apk_path)), nullptr, serial);
         } else if (!is_show_not_found_apk.exchange(true)) {
             set_log_text(_(apk_not_found_text));
             show_notice("APK", _(apk_not_found_text));
         }
     }
 
-    if (!contains(execute_cmd_command(adb_commands::list_metrics_services(adb)), adb_commands::service_class))
-        execute_cmd_command(adb_commands::start_metrics_service(adb));
+    if (!contains(run(adb_commands::list_metrics_services(adb), nullptr, serial), adb_commands::service_class))
+        run(adb_commands::start_metrics_service(adb), nullptr, serial);
 
     set_device_status(Status::Connected);
-    return run(command, sequence.keep_caller_run ? &sequence.caller_run : nullptr);
+    return run(command, sequence.keep_caller_run ? &sequence.caller_run : nullptr, serial);
+}
+
+bool ADBManager::tell_refusal(const ChildRun& listing, const std::string& serial)
+{
+    const AdbRefusal refusal = adb_refusal(listing.error_output);
+    if (refusal == AdbRefusal::not_found || refusal == AdbRefusal::offline)
+        headset_choice().mark_lost(serial);
+    if (refusal != AdbRefusal::unauthorized) {
+        told_unauthorized_ = false;
+        return false;
+    }
+    // Attached, yet waiting for the user to allow it: say so instead of
+    // saying that no headset is there, once for a run of such answers.
+    if (!told_unauthorized_.exchange(true)) {
+        set_log_text(_(unauthorized_text));
+        show_notice("ADB", _(unauthorized_text));
+    }
+    return true;
 }
 
 void ADBManager::report(std::exception_ptr failure, std::source_location caught_at)
@@ -299,6 +334,7 @@ void ADBManager::handle_failure(std::exception_ptr failure) noexcept
 std::string ADBManager::execute_command(const std::vector<std::string>& command)
 {
     Sequence sequence;
+    sequence.serial = headset_choice().serial();
     return execute_checked(command, sequence);
 }
 
@@ -330,6 +366,7 @@ void ADBManager::get_csv(const std::filesystem::path& path)
 PullOutcome ADBManager::export_csv(const std::filesystem::path& save_path)
 {
     Sequence sequence;
+    sequence.serial = headset_choice().serial();
     sequence.keep_caller_run = true;
     execute_checked(adb_commands::pull_performance_logs(adb, path_to_utf8(save_path)), sequence);
     PullOutcome outcome;

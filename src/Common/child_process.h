@@ -15,6 +15,9 @@ struct ChildLimits {
     std::chrono::milliseconds time_limit = std::chrono::seconds(60);
     std::size_t output_cap = std::size_t{16} << 20;  // bytes of standard output, and of kept standard error
     bool keep_errors = false;  // capture standard error; else it is thrown away as written
+    // The device adb talks to: ANDROID_SERIAL in the child's environment, the
+    // rest of it as the tool was started. Empty leaves the environment alone.
+    std::string android_serial;
 };
 
 struct ChildRun {

@@ -124,6 +124,11 @@ const std::map<std::string, std::string>& message_catalogue()
             {"The export failed: the performance logs could not be copied from the Zarvo VR Device. The earlier "
              "export was kept. Check the USB connection and try again.",
              "导出失败：无法从Zarvo设备复制性能日志。已保留之前导出的文件。请检查USB连接后重试。"},
+            // The headset is attached but has not yet allowed USB debugging from this computer.
+            {"The Zarvo VR Device does not allow USB debugging from this computer yet. Put the headset on, choose "
+             "\"Allow\" when it asks to allow USB debugging, and tick \"Always allow from this computer\".",
+             "Zarvo设备尚未允许这台电脑进行USB调试。请戴上头显，在询问是否允许USB调试时选择“允许”，"
+             "并勾选“一律允许使用这台计算机进行调试”。"},
         };
         all.insert(std::begin(session_tab_messages), std::end(session_tab_messages));
         return all;
