@@ -6,6 +6,7 @@
 #include "Common/zarvo_helper.h"
 #include "export_folder.h"
 #include "notice_box.h"
+#include "program_options.h"
 #include "zarvo_graph_window.h"
 
 #include <QApplication>
@@ -57,6 +58,10 @@ void show_start_failure(int& argc, char** argv)
 
 int main(int argc, char* argv[])
 {
+    // Before anything else: --help and a mistyped option need no window.
+    if (const int status = zarvo::start_with_options(argc, argv); status >= 0)
+        return status;
+
     // A notice is a message box, also one raised while the core services start.
     zarvo::install_notice_box();
 

@@ -140,3 +140,71 @@ TEST(ParseAdbDevices, ReadsALastLineWithoutLineEnd)
 
 }  // namespace
 }  // namespace zarvo
+
+namespace zarvo {
+namespace {
+
+struct AnswerRow {
+    const char* name;
+    AdbAnswer (*parse)(std::string_view);
+    std::string output;
+    bool ok;
+    std::string message;
+};
+
+class AdbAnswers : public testing::TestWithParam<AnswerRow> {};
+
+TEST_P(AdbAnswers, SayWhetherAdbDidItInItsOwnWords)
+{
+    const AnswerRow& row = GetParam();
+    EXPECT_EQ(row.parse(row.output), (AdbAnswer{row.ok, row.message}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Captured, AdbAnswers,
+    testing::Values(
+        AnswerRow{"connected", parse_connect_answer, "connected to 192.168.1.40:5555\n", true,
+                  "connected to 192.168.1.40:5555"},
+        AnswerRow{"already_connected_after_banner", parse_connect_answer,
+                  "* daemon not running; starting now at tcp:5037\r\n* daemon started successfully\r\n"
+                  "already connected to 192.168.1.40:5555\r\n",
+                  true, "already connected to 192.168.1.40:5555"},
+        AnswerRow{"connect_refused", parse_connect_answer,
+                  "failed to connect to '192.168.1.40:5555': Connection refused\n", false,
+                  "failed to connect to '192.168.1.40:5555': Connection refused"},
+        AnswerRow{"connect_no_route", parse_connect_answer,
+                  "cannot connect to 10.0.0.9:5555: No route to host (113)\n", false,
+                  "cannot connect to 10.0.0.9:5555: No route to host (113)"},
+        AnswerRow{"connect_failed_to_authenticate", parse_connect_answer,
+                  "failed to authenticate to 10.0.0.9:5555\n", false, "failed to authenticate to 10.0.0.9:5555"},
+        AnswerRow{"paired", parse_pair_answer,
+                  "Successfully paired to 10.0.0.7:37099 [guid=adb-ZV3A1B2C3D4E-Zq8vfA]\n", true,
+                  "Successfully paired to 10.0.0.7:37099 [guid=adb-ZV3A1B2C3D4E-Zq8vfA]"},
+        AnswerRow{"pair_wrong_code", parse_pair_answer, "Failed: Wrong password or connection was dropped.\n",
+                  false, "Failed: Wrong password or connection was dropped."},
+        AnswerRow{"disconnected", parse_disconnect_answer, "disconnected 10.0.0.7:5555\n", true,
+                  "disconnected 10.0.0.7:5555"},
+        AnswerRow{"disconnect_unknown", parse_disconnect_answer, "error: no such device '10.0.0.7:5555'\n", false,
+                  "error: no such device '10.0.0.7:5555'"},
+        AnswerRow{"tcpip", parse_tcpip_answer, "restarting in TCP mode port: 5555\n", true,
+                  "restarting in TCP mode port: 5555"},
+        AnswerRow{"tcpip_no_device", parse_tcpip_answer, "error: no devices/emulators found\n", false,
+                  "error: no devices/emulators found"},
+        AnswerRow{"nothing", parse_connect_answer, "", false, ""}),
+    test::row_name);
+
+TEST(AdbRefusal, NamesWhyAdbReachedNoDevice)
+{
+    EXPECT_EQ(adb_refusal("error: device unauthorized.\nThis adb server's $ADB_VENDOR_KEYS is not set\n"),
+              AdbRefusal::unauthorized);
+    EXPECT_EQ(adb_refusal("error: device still authorizing\n"), AdbRefusal::unauthorized);
+    EXPECT_EQ(adb_refusal("error: device offline\n"), AdbRefusal::offline);
+    EXPECT_EQ(adb_refusal("adb: device '10.0.0.7:5555' not found\n"), AdbRefusal::not_found);
+    EXPECT_EQ(adb_refusal("error: no devices/emulators found\n"), AdbRefusal::not_found);
+    EXPECT_EQ(adb_refusal("adb: more than one device/emulator\n"), AdbRefusal::more_than_one);
+    EXPECT_EQ(adb_refusal(""), AdbRefusal::none);
+    EXPECT_EQ(adb_refusal("eeeeeeee"), AdbRefusal::none);
+}
+
+}  // namespace
+}  // namespace zarvo
