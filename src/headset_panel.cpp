@@ -60,10 +60,12 @@ HeadsetPanel::HeadsetPanel(QWidget* page, QGridLayout* grid, int first_row, cons
 {
     auto* caption = new QLabel("Headset: ", page);
     caption->setFont(font);
-    caption->setContentsMargins(1, 2, 1, 2);
-    grid->addWidget(caption, first_row, 0, Qt::AlignLeft);
+    caption->setContentsMargins(1, 6, 1, 2);
+    grid->addWidget(caption, first_row, 0, Qt::AlignLeft | Qt::AlignVCenter);
 
     auto* list_row = new QHBoxLayout;
+    list_row->setContentsMargins(0, 6, 0, 2);
+    list_row->setSpacing(6);
     auto* list = new HeadsetList(page);
     list->on_open = [this] { refresh_list(); };
     headset_list = list;
@@ -79,6 +81,8 @@ HeadsetPanel::HeadsetPanel(QWidget* page, QGridLayout* grid, int first_row, cons
     grid->addLayout(list_row, first_row, 1, Qt::AlignLeft);
 
     auto* wifi_row = new QHBoxLayout;
+    wifi_row->setContentsMargins(0, 2, 0, 2);
+    wifi_row->setSpacing(6);
     wifi_button = new QPushButton("Connect over Wi-Fi\u2026", page);
     switch_button = new QPushButton("Switch to Wi-Fi", page);
     switch_button->setToolTip("Let the headset attached by USB take adb over Wi-Fi, then connect to it");

@@ -47,8 +47,8 @@ OptionsParse parse_program_options(const QStringList& arguments)
         return {std::nullopt,
                 (program + ": " + parser.errorText() + "\nTry '" + program + " --help'.\n").toStdString(), 2};
     if (parser.isSet(help))
-        return {std::nullopt, parser.helpText().replace(QFileInfo(arguments.first()).filePath(), program).toStdString(),
-                0};
+        // Without an application object Qt names no program in the usage line.
+        return {std::nullopt, parser.helpText().replace("<executable_name>", program).toStdString(), 0};
     if (!parser.positionalArguments().isEmpty())
         return {std::nullopt,
                 (program + ": unexpected argument '" + parser.positionalArguments().first() + "'\nTry '" + program +

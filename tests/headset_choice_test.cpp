@@ -147,6 +147,8 @@ TEST_F(ChosenHeadset, ADroppedWifiHeadsetIsReconnected)
     pull();
     EXPECT_TRUE(headset_choice().reconnecting());
     EXPECT_EQ(headset_choice().to_reconnect(), serial);
+    EXPECT_EQ(get_device().device_connect_status, Status::Disconnected);
+    EXPECT_TRUE(notices.notices().empty());  // reconnecting, not missing
     EXPECT_FALSE(reconnect_wifi(headset.adb(), serial));
 
     state.wifi->reachable = true;

@@ -246,7 +246,7 @@ std::string ADBManager::check_and_run(const std::vector<std::string>& command, S
     if (!contains(packages, adb_commands::home_package)) {
         isconnected = false;
         if (tell_refusal(*listing, serial)) {
-            // The headset is there: no loss to tell, only the wait for the user.
+            // No loss to tell: the headset waits for the user, or for its Wi-Fi.
             get_device().device_connect_status = Status::Disconnected;
             return {};
         }
@@ -286,8 +286,15 @@ std::string ADBManager::check_and_run(const std::vector<std::string>& command, S
 bool ADBManager::tell_refusal(const ChildRun& listing, const std::string& serial)
 {
     const AdbRefusal refusal = adb_refusal(listing.error_output);
-    if (refusal == AdbRefusal::not_found || refusal == AdbRefusal::offline)
+    if (refusal == AdbRefusal::not_found || refusal == AdbRefusal::offline) {
+        // A chosen Wi-Fi headset out of range is being connected again (the
+        // Device tab says so): no headset-not-found notice for it.
         headset_choice().mark_lost(serial);
+        if (headset_choice().to_reconnect() == serial) {
+            told_unauthorized_ = false;
+            return true;
+        }
+    }
     if (refusal != AdbRefusal::unauthorized) {
         told_unauthorized_ = false;
         return false;

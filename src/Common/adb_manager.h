@@ -109,7 +109,8 @@ private:
     std::string check_and_run(const std::vector<std::string>& command, Sequence& sequence);
     bool read_identity(const std::string& serial);
     // A package list without the home package: adb's complaint says whether
-    // the headset waits to be allowed, or a chosen Wi-Fi one went away.
+    // the headset waits to be allowed, or a chosen Wi-Fi one went away. True
+    // when that was told (or is being mended), instead of headset-not-found.
     bool tell_refusal(const ChildRun& listing, const std::string& serial);
     void handle_failure(std::exception_ptr failure) noexcept;
     void report(std::exception_ptr failure, std::source_location caught_at = std::source_location::current());
