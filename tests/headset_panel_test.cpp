@@ -81,9 +81,16 @@ TEST_F(HeadsetPanelTest, DeviceTabFollowsTheChosenHeadset)
     ASSERT_TRUE(wait_until([&] { return window->device_name_lable->text() == "Zarvo Neo 3 Pro"; }, 15000));
     EXPECT_EQ(window->device_serial_number_lable->text(), "ZV3B9X8Y7W6V");
 
-    headset_choice().choose("ZV3A1B2C3D4E");
+    // Picked in the list: every later child goes to the other headset.
+    window->headset_panel->refresh_button->click();
+    ASSERT_TRUE(wait_until([&] { return window->headset_panel->headset_list->count() == 3; }));
+    emit window->headset_panel->headset_list->activated(1);
     ASSERT_TRUE(wait_until([&] { return window->device_name_lable->text() == "Zarvo Neo 3"; }, 15000));
     EXPECT_EQ(window->device_serial_number_lable->text(), "ZV3A1B2C3D4E");
+    headset.clear_calls();
+    ASSERT_TRUE(wait_until([&] { return headset.reached().size() >= 20; }, 15000));
+    for (const auto& call : headset.reached())
+        EXPECT_EQ(call.serial, "ZV3A1B2C3D4E") << call.vector.front();
     EXPECT_TRUE(notices.notices().empty());
 }
 
