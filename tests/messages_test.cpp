@@ -67,9 +67,9 @@ TEST(Catalogue, PathMarkerIsKeptByTheChineseText)
         ++walked;
     }
     EXPECT_EQ(with_path, 4u);
-    // Every entry was looked at: the eight notices' texts, the start-up
-    // failures' six and the Session tab's 56.
-    EXPECT_EQ(walked, 70u);
+    // Every entry was looked at: the nine notices' texts (the unauthorized
+    // headset's among them), the start-up failures' six and the Session tab's 56.
+    EXPECT_EQ(walked, 71u);
 }
 
 struct LocaleCase {

@@ -17,7 +17,7 @@ struct ChildLimits {
     bool keep_errors = false;  // capture standard error; else it is thrown away as written
     // The device adb talks to: ANDROID_SERIAL in the child's environment, the
     // rest of it as the tool was started. Empty leaves the environment alone.
-    std::string android_serial;
+    std::string android_serial{};
 };
 
 struct ChildRun {
