@@ -51,7 +51,8 @@
 //   "other_devices"     [text]  serial numbers of further devices attached beside the
 //                               headset (a phone): with any, every command fails with
 //                               "adb: more than one device/emulator", as adb does,
-//                               unless ANDROID_SERIAL picks a device
+//                               unless ANDROID_SERIAL picks a device; a phone picked
+//                               answers as an Android phone (no Zarvo packages)
 //   "record_file"       text    where each argument vector is appended
 //   "reached_file"      text    where each call appends {"serial": the device that
 //                               answered ("" for none and for adb's own commands),
