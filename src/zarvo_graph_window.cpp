@@ -102,6 +102,7 @@ ZarvoGraphWindow::~ZarvoGraphWindow()
     stop_workers();
     // Its reference reader, if one is under way, ends while the page is there.
     session_tab.reset();
+    headset_panel.reset();
     delete root;
 }
 
@@ -324,6 +325,7 @@ void ZarvoGraphWindow::draw()
         }
         ++device_row;
     }
+    headset_panel = std::make_unique<HeadsetPanel>(tab_zarvo_first_tab, device, device_row, font, adb.adb);
 
     // App info panel.
     auto* info = new QGridLayout(zarvo_app_info);

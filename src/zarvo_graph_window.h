@@ -10,6 +10,7 @@
 #include "Graph/zarvo_graph.h"
 #include "chart_updater.h"
 #include "device_poller.h"
+#include "headset_panel.h"
 #include "session_tab.h"
 #include "shown_app.h"
 
@@ -163,6 +164,9 @@ public:
     QLabel* available_memory_label = nullptr;
     // The third tab, after Device and Performance.
     std::unique_ptr<SessionTab> session_tab;
+    // The Device tab's rows below the headset's figures: the Headset list and
+    // the Wi-Fi buttons.
+    std::unique_ptr<HeadsetPanel> headset_panel;
 
     // The two workers with their state and their threads, started by draw.
     DevicePoller device_poller{*this};

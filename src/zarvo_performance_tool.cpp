@@ -7,6 +7,7 @@
 #include "Common/zarvo_helper.h"
 #include "export_folder.h"
 #include "notice_box.h"
+#include "program_options.h"
 #include "single_instance.h"
 #include "zarvo_graph_window.h"
 
@@ -98,6 +99,10 @@ void raise_window()
 
 int main(int argc, char* argv[])
 {
+    // Before anything else: --help and a mistyped option need no window.
+    if (const int status = zarvo::start_with_options(argc, argv); status >= 0)
+        return status;
+
     // A notice is a message box, also one raised while the core services start.
     zarvo::install_notice_box();
 

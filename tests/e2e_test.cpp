@@ -83,7 +83,7 @@ void close_notice(const std::string& id)
 
 class Program : public testing::Test {
 protected:
-    void start(bool with_refresh_image = true)
+    void start(bool with_refresh_image = true, const QStringList& arguments = {})
     {
         // The program looks for adb beside its executable: run a copy from
         // the headset's folder, where the stand-in lies as "adb".
@@ -98,7 +98,7 @@ protected:
         program.setProcessEnvironment(environment);
         program.setProcessChannelMode(QProcess::MergedChannels);
         program.setWorkingDirectory(QString::fromStdString(headset.dir().string()));
-        program.start(QString::fromStdString((headset.dir() / "zarvo_performance_tool").string()), {});
+        program.start(QString::fromStdString((headset.dir() / "zarvo_performance_tool").string()), arguments);
         ASSERT_TRUE(program.waitForStarted(10000));
     }
 
@@ -394,6 +394,85 @@ TEST_P(ExportEnd, LosesNothingOfTheEarlierExport)
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExportEnd, testing::Values(Ending::Signal, Ending::Window),
                          [](const auto& info) { return info.param == Ending::Signal ? "BySignal" : "ByItsWindow"; });
+
+// Two headsets: --serial at start sends every child to the second one; the
+// argument vectors stay as they are.
+TEST_F(Program, SerialAtStartReachesTheChosenHeadset)
+{
+    test::HeadsetState state = test::ready_headset();
+    state.devices = {test::second_headset("ZV3B9X8Y7W6V")};
+    headset.set_state(state);
+    start(true, {"--serial", "ZV3B9X8Y7W6V"});
+
+    ASSERT_TRUE(wait_for([&] { return has_pulled(headset.calls()); }, 15s));
+    ASSERT_TRUE(wait_for([&] { return headset.reached().size() >= 16; }, 15s));
+    for (const auto& call : headset.reached())
+        EXPECT_EQ(call.serial, "ZV3B9X8Y7W6V") << call.vector.front();
+    EXPECT_TRUE(windows_titled("ADB").empty());
+    EXPECT_EQ(home.error_log_text(), "");
+}
+
+TEST_F(Program, UnknownOptionEndsWithStatusTwo)
+{
+    start(true, {"--colour"});
+    ASSERT_TRUE(program.waitForFinished(10000));
+    EXPECT_EQ(program.exitCode(), 2);
+    EXPECT_NE(program.readAll().toStdString().find("Unknown option 'colour'"), std::string::npos);
+    EXPECT_TRUE(headset.calls().empty());
+}
+
+// A headset that waits for USB debugging to be allowed is told so, once.
+TEST_F(Program, UnauthorizedHeadsetIsToldWhatToDo)
+{
+    test::HeadsetState state = test::ready_headset();
+    state.device_state = "unauthorized";
+    headset.set_state(state);
+    start();
+
+    close_and_wait(wait_for_notice());
+    ASSERT_TRUE(wait_for([&] { return headset.calls().size() >= 4; }, 15s));
+    EXPECT_TRUE(windows_titled("ADB").empty());
+    const auto messages = home.error_log_messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("does not allow USB debugging from this computer"), std::string::npos) << messages[0];
+
+    // Allowed on the headset: found without a word.
+    state.device_state = "device";
+    headset.set_state(state);
+    ASSERT_TRUE(wait_for([&] { return has_pulled(headset.calls()); }, 15s));
+    EXPECT_TRUE(windows_titled("ADB").empty());
+}
+
+// A chosen Wi-Fi headset out of range is connected again by itself, every
+// 5 s, and the polling goes on with it once it is back.
+TEST_F(Program, DroppedWifiHeadsetComesBackByItself)
+{
+    test::HeadsetState state = test::ready_headset();
+    state.attached = false;
+    state.wifi = test::WifiSide{.address = "192.168.1.40", .port = 5555, .connected = true};
+    headset.set_state(state);
+    const std::string serial = state.wifi->serial();
+    start(true, {"-s", QString::fromStdString(serial)});
+    ASSERT_TRUE(wait_for([&] { return has_pulled(headset.calls()); }, 15s));
+
+    state.wifi->connected = false;
+    state.wifi->reachable = false;
+    headset.set_state(state);
+    headset.clear_calls();
+    const test::Args connect{headset.adb(), "connect", serial};
+    ASSERT_TRUE(wait_for([&] {
+        const Calls calls = headset.calls();
+        return std::count(calls.begin(), calls.end(), connect) >= 2;
+    }, 20s));
+    EXPECT_FALSE(has_pulled(headset.calls()));
+    EXPECT_TRUE(windows_titled("ADB").empty());  // reconnecting, not missing
+
+    state.wifi->reachable = true;
+    headset.set_state(state);
+    ASSERT_TRUE(wait_for([&] { return has_pulled(headset.calls()); }, 20s));
+    EXPECT_TRUE(headset.state().wifi->connected);
+    EXPECT_EQ(home.error_log_text(), "");
+}
 
 }  // namespace
 }  // namespace zarvo

@@ -73,11 +73,11 @@ TEST(Catalogue, PathMarkerIsKeptByTheChineseText)
     }
     EXPECT_EQ(with_path, 8u);
     EXPECT_EQ(with_two, 1u);
-    // Every entry was looked at: the twelve notices' texts, the start-up
-    // failures' six, the second copy's two, the Session tab's 56 and the ten
-    // of logs that cannot be read (the reference's refusals, the live view's
-    // notice, adb that may not be run).
-    EXPECT_EQ(walked, 86u);
+    // Every entry was looked at: the thirteen notices' texts (the unauthorized
+    // headset's among them), the start-up failures' six, the second copy's
+    // two, the Session tab's 56 and the ten of logs that cannot be read (the
+    // reference's refusals, the live view's notice, adb that may not be run).
+    EXPECT_EQ(walked, 87u);
 }
 
 struct LocaleCase {

@@ -64,4 +64,29 @@ Command list_devices(const std::string& adb)
     return {adb, "devices", "-l"};
 }
 
+Command connect(const std::string& adb, const std::string& address)
+{
+    return {adb, "connect", address};
+}
+
+Command pair(const std::string& adb, const std::string& address, const std::string& code)
+{
+    return {adb, "pair", address, code};
+}
+
+Command disconnect(const std::string& adb, const std::string& address)
+{
+    return {adb, "disconnect", address};
+}
+
+Command tcpip(const std::string& adb)
+{
+    return {adb, "tcpip", wifi_port};
+}
+
+Command wlan_address(const std::string& adb)
+{
+    return shell(adb, "ip -f inet addr show wlan0");
+}
+
 }  // namespace zarvo::adb_commands

@@ -31,4 +31,15 @@ Command list_running_activities(const std::string& adb);
 // "devices -l": every attached device with its state and model.
 Command list_devices(const std::string& adb);
 
+// adb's own commands about devices, run apart from the check sequence.
+inline constexpr const char* wifi_port = "5555";
+Command list_devices(const std::string& adb);
+Command connect(const std::string& adb, const std::string& address);
+Command pair(const std::string& adb, const std::string& address, const std::string& code);
+Command disconnect(const std::string& adb, const std::string& address);
+// Restarts the headset's adb daemon listening on the Wi-Fi port.
+Command tcpip(const std::string& adb);
+// The headset's IPv4 address on its Wi-Fi interface.
+Command wlan_address(const std::string& adb);
+
 }  // namespace zarvo::adb_commands

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <initializer_list>
 #include <optional>
 
 namespace zarvo {
@@ -127,5 +128,65 @@ std::vector<AdbDevice> parse_adb_devices(std::string_view output) {
     }
     return devices;
 }
+
+}  // namespace zarvo
+
+namespace zarvo {
+
+namespace {
+
+bool has(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+std::vector<std::string_view> answer_lines(std::string_view output) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start < output.size()) {
+        auto end = output.find('\n', start);
+        if (end == std::string_view::npos) end = output.size();
+        auto line = output.substr(start, end - start);
+        start = end + 1;
+        while (!line.empty() && is_blank(line.back())) line.remove_suffix(1);
+        while (!line.empty() && is_blank(line.front())) line.remove_prefix(1);
+        if (!line.empty() && line.front() != '*') lines.push_back(line);
+    }
+    return lines;
+}
+
+// adb's words without banners, and whether a line starts with one of `good`.
+AdbAnswer answer(std::string_view output, std::initializer_list<std::string_view> good) {
+    AdbAnswer result;
+    for (const auto line : answer_lines(output)) {
+        if (!result.message.empty()) result.message += '\n';
+        result.message += line;
+        for (const auto start : good)
+            if (line.starts_with(start)) result.ok = true;
+    }
+    return result;
+}
+
+}  // namespace
+
+bool is_network_serial(std::string_view serial) { return looks_like_network_serial(serial); }
+
+AdbRefusal adb_refusal(std::string_view error_output) {
+    if (has(error_output, "unauthorized") || has(error_output, "still authorizing"))
+        return AdbRefusal::unauthorized;
+    if (has(error_output, "device offline")) return AdbRefusal::offline;
+    if (has(error_output, "more than one device")) return AdbRefusal::more_than_one;
+    if ((has(error_output, "device '") && has(error_output, "' not found")) ||
+        has(error_output, "no devices/emulators found") || has(error_output, "device not found"))
+        return AdbRefusal::not_found;
+    return AdbRefusal::none;
+}
+
+AdbAnswer parse_connect_answer(std::string_view output) {
+    return answer(output, {"connected to ", "already connected to "});
+}
+
+AdbAnswer parse_pair_answer(std::string_view output) { return answer(output, {"Successfully paired to "}); }
+
+AdbAnswer parse_disconnect_answer(std::string_view output) { return answer(output, {"disconnected "}); }
+
+AdbAnswer parse_tcpip_answer(std::string_view output) { return answer(output, {"restarting in TCP mode port: "}); }
 
 }  // namespace zarvo

@@ -34,3 +34,34 @@ struct AdbDevice {
 std::vector<AdbDevice> parse_adb_devices(std::string_view output);
 
 }  // namespace zarvo
+
+namespace zarvo {
+
+// True for a serial adb gives a device it reaches over the network: HOST:PORT
+// (also a bracketed IPv6 host) or an mDNS service name.
+bool is_network_serial(std::string_view serial);
+
+// What adb said on standard error when it could not reach the device it was
+// to talk to.
+enum class AdbRefusal {
+    none,
+    unauthorized,   // "device unauthorized", "device still authorizing"
+    offline,        // "device offline"
+    not_found,      // "device '...' not found", "no devices/emulators found"
+    more_than_one,  // "more than one device/emulator"
+};
+AdbRefusal adb_refusal(std::string_view error_output);
+
+// adb's answer to connect, pair, disconnect or tcpip: whether it did what was
+// asked, and its own words without daemon banners, for the user.
+struct AdbAnswer {
+    bool ok = false;
+    std::string message;
+    bool operator==(const AdbAnswer&) const = default;
+};
+AdbAnswer parse_connect_answer(std::string_view output);
+AdbAnswer parse_pair_answer(std::string_view output);
+AdbAnswer parse_disconnect_answer(std::string_view output);
+AdbAnswer parse_tcpip_answer(std::string_view output);
+
+}  // namespace zarvo

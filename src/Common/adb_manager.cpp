@@ -1,7 +1,9 @@
 #include "Common/adb_manager.h"
 
 #include "Common/adb_commands.h"
+#include "Common/adb_devices.h"
 #include "Common/child_process.h"
+#include "Common/headset_choice.h"
 #include "Common/zarvo_helper.h"
 #include "Data/utf8.h"
 
@@ -19,6 +21,9 @@ constexpr const char* adb_not_found_text = "adb not found, please add adb to env
 constexpr const char* adb_not_runnable_text =
     "adb is there but cannot be run: the file is not executable. Please make it executable or replace it.";
 constexpr const char* apk_not_found_text = "Please install Zarvo_Performance_Tool apk to Zarvo Device.";
+constexpr const char* unauthorized_text =
+    "The Zarvo VR Device does not allow USB debugging from this computer yet. Put the headset on, choose "
+    "\"Allow\" when it asks to allow USB debugging, and tick \"Always allow from this computer\".";
 
 bool contains(const std::string& text, const std::string& part)
 {
@@ -151,6 +156,7 @@ ADBManager::ADBManager(std::string adb_program, std::filesystem::path apk_file)
 }
 
 struct ADBManager::Sequence {
+    std::string serial;  // the chosen headset when the sequence began; all its children go there
     bool failed = false;
     bool keep_caller_run = false;
     std::optional<ChildRun> caller_run;
@@ -160,16 +166,18 @@ struct ADBManager::Sequence {
 
 std::string ADBManager::execute_cmd_command(const std::vector<std::string>& command)
 {
-    return run(command);
+    return run(command, nullptr, headset_choice().serial());
 }
 
-std::string ADBManager::run(const std::vector<std::string>& command, std::optional<ChildRun>* kept)
+std::string ADBManager::run(const std::vector<std::string>& command, std::optional<ChildRun>* kept,
+                            const std::string& serial)
 {
     const AdbLimits adb_limits = limits();
     ChildLimits child_limits;
     child_limits.time_limit = time_limit(command, adb_limits);
     child_limits.output_cap = adb_limits.output_cap;
     child_limits.keep_errors = kept != nullptr;
+    child_limits.android_serial = serial;
     ChildRun child = run_child(command, child_limits);
     const std::string& program = command.front();
     switch (child.outcome) {
@@ -203,21 +211,22 @@ std::string ADBManager::step(const std::vector<std::string>& command, Sequence& 
                              std::optional<ChildRun>* kept)
 {
     sequence.place = shown(command);
-    std::string result = run(command, kept);
+    std::string result = run(command, kept, sequence.serial);
     sequence.place.clear();
     return result;
 }
 
 void ADBManager::get_device_status()
 {
-    read_identity();
+    read_identity(headset_choice().serial());
 }
 
-bool ADBManager::read_identity()
+bool ADBManager::read_identity(const std::string& serial)
 {
     if (!isconnected)
         return true;
     Sequence steps;
+    steps.serial = serial;
     try {
         ZarvoDevice& device = get_device();
         device.device_name.set(step(adb_commands::get_model(adb), steps));
@@ -259,9 +268,16 @@ void ADBManager::set_device_status(ZARVO_DEVICE_STATUS status)
 
 std::string ADBManager::check_and_run(const std::vector<std::string>& command, Sequence& sequence)
 {
-    const std::string packages = step(adb_commands::list_packages(adb), sequence);
+    const std::string& serial = sequence.serial;
+    std::optional<ChildRun> listing;
+    const std::string packages = step(adb_commands::list_packages(adb), sequence, &listing);
     if (!contains(packages, adb_commands::home_package)) {
         isconnected = false;
+        if (tell_refusal(*listing, serial)) {
+            // No loss to tell: the headset waits for the user, or for its Wi-Fi.
+            get_device().device_connect_status = Status::Disconnected;
+            return {};
+        }
         set_device_status(Status::Disconnected);
         if (!is_show_not_found_device.exchange(true)) {
             // The package list says which device answered; none gives no list.
@@ -275,7 +291,9 @@ std::string ADBManager::check_and_run(const std::vector<std::string>& command, S
     }
 
     isconnected = true;
-    if (!read_identity())
+    told_unauthorized_ = false;
+    headset_choice().mark_reached(serial);
+    if (!read_identity(serial))
         sequence.failed = true;
 
     // The service's own package name contains the companion app's name.
@@ -294,6 +312,31 @@ std::string ADBManager::check_and_run(const std::vector<std::string>& command, S
 
     set_device_status(Status::Connected);
     return step(command, sequence, sequence.keep_caller_run ? &sequence.caller_run : nullptr);
+}
+
+bool ADBManager::tell_refusal(const ChildRun& listing, const std::string& serial)
+{
+    const AdbRefusal refusal = adb_refusal(listing.error_output);
+    if (refusal == AdbRefusal::not_found || refusal == AdbRefusal::offline) {
+        // A chosen Wi-Fi headset out of range is being connected again (the
+        // Device tab says so): no headset-not-found notice for it.
+        headset_choice().mark_lost(serial);
+        if (headset_choice().to_reconnect() == serial) {
+            told_unauthorized_ = false;
+            return true;
+        }
+    }
+    if (refusal != AdbRefusal::unauthorized) {
+        told_unauthorized_ = false;
+        return false;
+    }
+    // Attached, yet waiting for the user to allow it: say so instead of
+    // saying that no headset is there, once for a run of such answers.
+    if (!told_unauthorized_.exchange(true)) {
+        set_log_text(_(unauthorized_text));
+        show_notice("ADB", _(unauthorized_text));
+    }
+    return true;
 }
 
 void ADBManager::report(std::exception_ptr failure, std::string_view place, std::source_location caught_at)
@@ -333,6 +376,7 @@ void ADBManager::handle_failure(std::exception_ptr failure, const std::string& p
 std::string ADBManager::execute_command(const std::vector<std::string>& command)
 {
     Sequence sequence;
+    sequence.serial = headset_choice().serial();
     return execute_checked(command, sequence);
 }
 
@@ -364,6 +408,7 @@ void ADBManager::get_csv(const std::filesystem::path& path)
 PullOutcome ADBManager::export_csv(const std::filesystem::path& save_path)
 {
     Sequence sequence;
+    sequence.serial = headset_choice().serial();
     sequence.keep_caller_run = true;
     execute_checked(adb_commands::pull_performance_logs(adb, path_to_utf8(save_path)), sequence);
     PullOutcome outcome;

@@ -104,13 +104,18 @@ private:
     explicit ADBManager(DeliveredTools tools);
     // execute_cmd_command; with `kept`, standard error is kept too and the
     // run is stored there before its outcome is judged.
-    std::string run(const std::vector<std::string>& command, std::optional<ChildRun>* kept = nullptr);
+    std::string run(const std::vector<std::string>& command, std::optional<ChildRun>* kept = nullptr,
+                    const std::string& serial = {});
     std::string execute_checked(const std::vector<std::string>& command, Sequence& sequence);
     std::string check_and_run(const std::vector<std::string>& command, Sequence& sequence);
     // One command of a check sequence, which then names the place of a failure.
     std::string step(const std::vector<std::string>& command, Sequence& sequence,
                      std::optional<ChildRun>* kept = nullptr);
-    bool read_identity();
+    bool read_identity(const std::string& serial);
+    // A package list without the home package: adb's complaint says whether
+    // the headset waits to be allowed, or a chosen Wi-Fi one went away. True
+    // when that was told (or is being mended), instead of headset-not-found.
+    bool tell_refusal(const ChildRun& listing, const std::string& serial);
     void handle_failure(std::exception_ptr failure, const std::string& place) noexcept;
     // `place` is the command the failure arose in ("" for none): a run of
     // failures there is written once, whatever goes well elsewhere.
@@ -126,6 +131,8 @@ private:
     // Set while one thread tells the loss of the headset, so that a second
     // thread that sees the same loss leaves it to the first.
     std::atomic<bool> telling_loss_{false};
+    // The unauthorized notice was shown for the current run of such answers.
+    std::atomic<bool> told_unauthorized_{false};
 };
 
 }  // namespace zarvo

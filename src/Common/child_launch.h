@@ -16,6 +16,7 @@
 #include <vector>
 
 class QProcess;
+class QProcessEnvironment;
 
 namespace zarvo::child_launch {
 
@@ -83,6 +84,12 @@ bool children_ending();
 // Ends a child with everything it started in its process group (POSIX), or
 // the child process itself (Windows). Safe on an id that has just ended.
 void end_child(std::int64_t id);
+
+// The environment of a child that talks to the device `android_serial`: the
+// tool's own, with ANDROID_SERIAL set to it. Built in this one place.
+QProcessEnvironment child_environment(const std::string& android_serial);
+// The same as "NAME=value" entries, for execve.
+std::vector<std::string> child_environment_entries(const std::string& android_serial);
 
 // Has a QProcess child call prepare_child_side() (POSIX), so that end_child
 // reaches whatever it starts.

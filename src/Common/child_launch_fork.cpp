@@ -84,6 +84,15 @@ Launch launch_child(const std::vector<std::string>& command, const ChildLimits& 
     for (const auto& argument : command)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    // Built before fork: the child may only call async-signal-safe functions.
+    std::vector<std::string> environment_entries;
+    std::vector<char*> envp;
+    if (!limits.android_serial.empty()) {
+        environment_entries = child_environment_entries(limits.android_serial);
+        for (auto& entry : environment_entries)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+    }
 
     Pipe output;
     Pipe errors;
@@ -99,7 +108,10 @@ Launch launch_child(const std::vector<std::string>& command, const ChildLimits& 
         dup2(null_device, 0);
         dup2(output.ends[1], 1);
         dup2(limits.keep_errors ? errors.ends[1] : null_device, 2);
-        execv(file.c_str(), argv.data());
+        if (envp.empty())
+            execv(file.c_str(), argv.data());
+        else
+            execve(file.c_str(), argv.data(), envp.data());
         const int error = errno;
         [[maybe_unused]] const auto written = write(failure.ends[1], &error, sizeof error);
         _exit(127);

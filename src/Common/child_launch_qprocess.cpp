@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 
 #include <utility>
@@ -37,6 +38,8 @@ Launch launch_child(const std::vector<std::string>& command, const ChildLimits& 
     child.setProgram(to_qstring(command.front()));
     child.setArguments(arguments);
     child.setStandardInputFile(QProcess::nullDevice());
+    if (!limits.android_serial.empty())
+        child.setProcessEnvironment(child_environment(limits.android_serial));
     // Unkept standard error goes straight to the null device: thrown away as
     // it is written, so no pipe can fill up behind the standard output reader.
     if (!limits.keep_errors)

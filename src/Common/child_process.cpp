@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QStringDecoder>
 
@@ -177,6 +178,21 @@ void start_in_own_group(QProcess& child)
 #else
     child.setChildProcessModifier([] { prepare_child_side(); });
 #endif
+}
+
+QProcessEnvironment child_environment(const std::string& android_serial)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ANDROID_SERIAL"), QString::fromStdString(android_serial));
+    return environment;
+}
+
+std::vector<std::string> child_environment_entries(const std::string& android_serial)
+{
+    std::vector<std::string> entries;
+    for (const QString& entry : child_environment(android_serial).toStringList())
+        entries.push_back(entry.toStdString());
+    return entries;
 }
 
 Launch not_started(std::string message)

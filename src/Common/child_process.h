@@ -20,6 +20,9 @@ struct ChildLimits {
     std::chrono::milliseconds time_limit = default_time_limit;
     std::size_t output_cap = default_output_cap;  // bytes of standard output, and of kept standard error
     bool keep_errors = false;  // capture standard error; else it is thrown away as written
+    // The device adb talks to: ANDROID_SERIAL in the child's environment, the
+    // rest of it as the tool was started. Empty leaves the environment alone.
+    std::string android_serial{};
 };
 
 struct ChildRun {

@@ -186,6 +186,11 @@ const std::map<std::string, std::string>& message_catalogue()
              "where the system allows it: use that window, or close it before you start the tool again.",
              "ZARVO Performance Tool 已在本账户下运行。系统允许时其窗口已被移到最前：请使用该窗口，"
              "或先将其关闭再重新启动本工具。"},
+            // The headset is attached but has not yet allowed USB debugging from this computer.
+            {"The Zarvo VR Device does not allow USB debugging from this computer yet. Put the headset on, choose "
+             "\"Allow\" when it asks to allow USB debugging, and tick \"Always allow from this computer\".",
+             "Zarvo设备尚未允许这台电脑进行USB调试。请戴上头显，在询问是否允许USB调试时选择“允许”，"
+             "并勾选“一律允许使用这台计算机进行调试”。"},
         };
         all.insert(std::begin(session_tab_messages), std::end(session_tab_messages));
         all.insert(std::begin(reading_messages), std::end(reading_messages));

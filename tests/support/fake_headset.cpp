@@ -155,7 +155,7 @@ FakeHeadset::~FakeHeadset()
     fs::remove_all(dir_, ignored);
 }
 
-void FakeHeadset::set_state(const HeadsetState& state) const
+QJsonObject FakeHeadset::state_json(const HeadsetState& state) const
 {
     QJsonObject properties;
     for (const auto& [name, value] : state.properties)
@@ -191,7 +191,32 @@ void FakeHeadset::set_state(const HeadsetState& state) const
         json.insert("pull_no_space", true);
     if (state.live)
         json.insert("live", to_json(*state.live));
-    write_state(dir_ / "state.json", json);
+    json.insert("state", qtext(state.device_state));
+    if (state.wifi) {
+        const WifiSide& wifi = *state.wifi;
+        QJsonObject side{{"address", qtext(wifi.address)},
+                         {"port", wifi.port},
+                         {"connected", wifi.connected},
+                         {"reachable", wifi.reachable},
+                         {"paired", wifi.paired}};
+        if (!wifi.pairing_address.empty())
+            side.insert("pairing",
+                        QJsonObject{{"address", qtext(wifi.pairing_address)}, {"code", qtext(wifi.pairing_code)}});
+        json.insert("wifi", side);
+    }
+    if (!state.devices.empty()) {
+        QJsonArray devices;
+        for (const auto& device : state.devices)
+            devices.append(state_json(device));
+        json.insert("devices", devices);
+    }
+    json.insert("reached_file", qtext(path_to_utf8(dir_ / "reached.jsonl")));
+    return json;
+}
+
+void FakeHeadset::set_state(const HeadsetState& state) const
+{
+    write_state(dir_ / "state.json", state_json(state));
 }
 
 void FakeHeadset::set_state_from_file(const fs::path& file) const
@@ -208,7 +233,11 @@ void FakeHeadset::set_state_from_file(const fs::path& file) const
 
 HeadsetState FakeHeadset::state() const
 {
-    const auto json = QJsonDocument::fromJson(QByteArray::fromStdString(read_file(dir_ / "state.json"))).object();
+    return from_state_json(QJsonDocument::fromJson(QByteArray::fromStdString(read_file(dir_ / "state.json"))).object());
+}
+
+HeadsetState FakeHeadset::from_state_json(const QJsonObject& json)
+{
     HeadsetState state;
     state.attached = json.value("attached").toBool(true);
     state.packages = from_json(json.value("packages").toArray());
@@ -238,6 +267,29 @@ HeadsetState FakeHeadset::state() const
     state.serial = json.value("serial").toString("ZV3A1B2C3D4E").toStdString();
     state.other_devices = from_json(json.value("other_devices").toArray());
     state.live = live_from_json(json.value("live"));
+    state.device_state = json.value("state").toString("device").toStdString();
+    if (const QJsonValue side = json.value("wifi"); side.isObject()) {
+        const QJsonObject wifi = side.toObject();
+        const QJsonObject pairing = wifi.value("pairing").toObject();
+        state.wifi = WifiSide{.address = wifi.value("address").toString().toStdString(),
+                              .port = wifi.value("port").toInt(),
+                              .connected = wifi.value("connected").toBool(),
+                              .reachable = wifi.value("reachable").toBool(true),
+                              .pairing_address = pairing.value("address").toString().toStdString(),
+                              .pairing_code = pairing.value("code").toString().toStdString(),
+                              .paired = wifi.value("paired").toBool()};
+    }
+    for (const auto& device : json.value("devices").toArray())
+        state.devices.push_back(from_state_json(device.toObject()));
+    return state;
+}
+
+HeadsetState second_headset(const std::string& serial)
+{
+    HeadsetState state = ready_headset();
+    state.serial = serial;
+    state.properties["ro.product.model"] = "Zarvo Neo 3 Pro";
+    state.properties["sys.nv.serialno"] = serial;
     return state;
 }
 
@@ -310,6 +362,29 @@ void FakeHeadset::clear_calls() const
 {
     std::error_code ignored;
     fs::remove(dir_ / "calls.jsonl", ignored);
+    fs::remove(dir_ / "reached.jsonl", ignored);
+}
+
+std::vector<Reached> FakeHeadset::reached() const
+{
+    std::vector<Reached> reached;
+    const auto file = dir_ / "reached.jsonl";
+    if (!fs::exists(file))
+        return reached;
+    const std::string text = read_file(file);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const auto end = text.find('\n', start);
+        if (end == std::string::npos)
+            throw std::runtime_error("a reached line without its end: " + text.substr(start));
+        const auto line = QJsonDocument::fromJson(QByteArray::fromStdString(text.substr(start, end - start)));
+        if (!line.isObject())
+            throw std::runtime_error("a torn reached line: " + text.substr(start, end - start));
+        reached.push_back({line.object().value("serial").toString().toStdString(),
+                           from_json(line.object().value("vector").toArray())});
+        start = end + 1;
+    }
+    return reached;
 }
 
 std::optional<int> FakeHeadset::running_count() const

@@ -5,6 +5,8 @@
 // FakeHeadset at a time per process (it owns the environment variable). While
 // it lives ANDROID_SERIAL is unset, as adb would otherwise pick a device by it.
 
+#include <QJsonObject>
+
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -26,8 +28,21 @@ struct LiveHeadset {
     bool operator==(const LiveHeadset&) const = default;
 };
 
+// The headset's Wi-Fi side (tools/fake_adb/main.cpp says what each key does).
+struct WifiSide {
+    std::string address{};           // its IPv4 address on the network
+    int port = 0;                    // where adb on it listens; 0 until "tcpip"
+    bool connected = false;          // adb holds a connection: listed as ADDRESS:PORT
+    bool reachable = true;           // false: out of range or asleep
+    std::string pairing_address{};   // HOST:PORT of its pairing service; "" for none
+    std::string pairing_code{};
+    bool paired = false;
+    std::string serial() const { return address + ":" + std::to_string(port); }
+    bool operator==(const WifiSide&) const = default;
+};
+
 struct HeadsetState {
-    bool attached = true;
+    bool attached = true;  // on USB
     std::vector<std::string> packages;
     std::map<std::string, std::string> properties;
     bool service_running = false;
@@ -51,7 +66,23 @@ struct HeadsetState {
     std::string serial = "ZV3A1B2C3D4E";  // as adb lists the headset
     std::vector<std::string> other_devices;
     std::optional<LiveHeadset> live;
+    std::string device_state = "device";  // "unauthorized", "offline": as adb lists it
+    std::optional<WifiSide> wifi;
+    // Further devices beside this one, each a whole device of its own (its
+    // `serial` set); their own `devices` are not used.
+    std::vector<HeadsetState> devices;
     bool operator==(const HeadsetState&) const = default;
+};
+
+// A second Zarvo headset, ready, with serial number and model of its own.
+HeadsetState second_headset(const std::string& serial = "ZV3B9X8Y7W6V");
+
+// One call as the device it reached saw it ("" when adb reached none, and
+// for adb's own device commands).
+struct Reached {
+    std::string serial;
+    Args vector;  // without argv[0]
+    bool operator==(const Reached&) const = default;
 };
 
 // A Zarvo headset with the companion app installed, the metrics service
@@ -99,11 +130,16 @@ public:
     // Every argument vector adb received, argv[0] included, in order.
     std::vector<Args> calls() const;
     void clear_calls() const;
+    // Every call with the device it reached, in order; cleared with the calls.
+    std::vector<Reached> reached() const;
     // How many processes run this headset's adb right now; nothing where the
     // platform cannot tell.
     std::optional<int> running_count() const;
 
 private:
+    QJsonObject state_json(const HeadsetState& state) const;
+    static HeadsetState from_state_json(const QJsonObject& json);
+
     std::filesystem::path dir_;
     std::optional<std::string> old_serial_;
 };

@@ -53,15 +53,40 @@
 //   "other_devices"     [text]  serial numbers of further devices attached beside the
 //                               headset (a phone): with any, every command fails with
 //                               "adb: more than one device/emulator", as adb does,
-//                               unless ANDROID_SERIAL picks a device
+//                               unless ANDROID_SERIAL picks a device; a phone picked
+//                               answers as an Android phone (no Zarvo packages)
 //   "record_file"       text    where each argument vector is appended
+//   "reached_file"      text    where each call appends {"serial": the device that
+//                               answered ("" for none and for adb's own commands),
+//                               "vector": [argv...]}
+//   "state"             text    "device" (default), "unauthorized" (every command fails
+//                               as adb does until USB debugging is allowed) or "offline"
+//   "model"             text    the model adb lists (default ro.product.model)
+//   "wifi"              {...}   the headset's Wi-Fi side (below)
+//   "devices"           [{...}] further devices, each with the keys of the top level
+//                               ("serial" required), e.g. a second headset
 //   "live"              {...}   makes the headset live (below)
+//
+// "wifi": {"address": IPv4, "port": n (adb on the headset listens there; 0 or absent:
+// not yet, until "tcpip"), "connected": bool (adb holds a connection, listed as
+// "ADDRESS:PORT"), "reachable": bool (default true; false: the headset went out of
+// range, its connection is listed offline and connect fails), "pairing":
+// {"address": "HOST:PORT", "code": "123456"} (connect needs a pair first),
+// "paired": bool}.
+//
+// adb's own commands: "devices -l" lists every device; "connect HOST:PORT",
+// "pair HOST:PORT CODE" and "disconnect HOST:PORT" act on the device with that
+// Wi-Fi address; "tcpip PORT" and shell "ip -f inet addr show wlan0" go to the
+// device a command reaches. The "attached" key says whether a device is on USB.
 //
 // Relative paths are taken from the state file's folder.
 //
 // Like adb, the stand-in honours ANDROID_SERIAL from its environment: when
-// set, only the headset of that serial number answers (an attached one);
-// any other serial number fails with "adb: device '<serial>' not found".
+// set, only the device of that serial number answers (an attached one, or a
+// Wi-Fi connection by its HOST:PORT); any other serial number fails with
+// "adb: device '<serial>' not found". Unset, the only device answers; with
+// more than one listed every command fails with "adb: more than one
+// device/emulator".
 //
 // A live headset ("live": {"seed": n, "apps": [text], "clock": s}, each key
 // optional) runs its apps in turns of 30 s; while the metrics service runs
@@ -80,6 +105,7 @@
 // children running at once never interleave their lines. install, setprop and
 // am startservice change the state file.
 
+#include "attached_devices.h"
 #include "headset_state.h"
 #include "live_writer.h"
 
@@ -99,6 +125,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -106,6 +133,7 @@ namespace {
 namespace fs = std::filesystem;
 using fake_adb::read_state;
 using fake_adb::state_path;
+using fake_adb::update_device;
 using fake_adb::update_state;
 
 constexpr const char* companion_package = "com.zarvo.vraio.metricstool";
@@ -201,8 +229,10 @@ Reply list_services(const QJsonObject& state)
     return reply;
 }
 
-Reply shell(const QString& state_file, const QJsonObject& state, const std::string& command)
+Reply shell(const QString& state_file, int device, const QJsonObject& state, const std::string& command)
 {
+    if (command == "ip -f inet addr show wlan0")
+        return said(fake_adb::wlan_listing(state));
     if (command == "pm list packages") {
         Reply reply;
         for (const auto& package : state.value("packages").toArray())
@@ -224,7 +254,7 @@ Reply shell(const QString& state_file, const QJsonObject& state, const std::stri
     if (words.size() == 2 && words[0] == "getprop")
         return said(text(state.value("properties").toObject().value(QString::fromStdString(words[1]))) + "\n");
     if (words.size() == 3 && words[0] == "setprop") {
-        update_state(state_file, [&](QJsonObject& changed) {
+        update_device(state_file, device, [&](QJsonObject& changed) {
             QJsonObject properties = changed.value("properties").toObject();
             properties.insert(QString::fromStdString(words[1]), QString::fromStdString(words[2]));
             changed.insert("properties", properties);
@@ -236,13 +266,13 @@ Reply shell(const QString& state_file, const QJsonObject& state, const std::stri
         if (words[3] != service_component ||
             (state.contains("live") && !state.value("packages").toArray().contains(QString(companion_package))))
             return said("Error: Not found; no service started.\n");
-        update_state(state_file, [](QJsonObject& changed) { changed.insert("service_running", true); });
+        update_device(state_file, device, [](QJsonObject& changed) { changed.insert("service_running", true); });
         return said("Starting service: Intent { cmp=" + words[3] + " }\n");
     }
     return failure("fake_adb: unknown shell command: " + command, 2);
 }
 
-Reply install(const QString& state_file, const QJsonObject& state, const std::string& file)
+Reply install(const QString& state_file, int device, const QJsonObject& state, const std::string& file)
 {
     std::error_code code;
     if (!fs::is_regular_file(file, code))
@@ -252,7 +282,7 @@ Reply install(const QString& state_file, const QJsonObject& state, const std::st
         reply.out = "Performing Streamed Install\n";
         return reply;
     }
-    update_state(state_file, [](QJsonObject& changed) {
+    update_device(state_file, device, [](QJsonObject& changed) {
         QJsonArray packages = changed.value("packages").toArray();
         if (!packages.contains(QString(companion_package)))
             packages.append(QString(companion_package));
@@ -351,24 +381,9 @@ std::string command_key(const std::vector<std::string>& args)
         return "install";
     if (args.size() == 3 && args[0] == "pull")
         return "pull";
+    if (args.size() == 2 && args[0] == "tcpip")
+        return "tcpip";
     return {};
-}
-
-// Which device answers, as adb chooses it; a failure when none can.
-std::optional<Reply> device_choice(const QJsonObject& state)
-{
-    const bool attached = state.value("attached").toBool(true);
-    const std::string serial = state.value("serial").toString("ZV3A1B2C3D4E").toStdString();
-    if (const char* wanted = std::getenv("ANDROID_SERIAL"); wanted && *wanted) {
-        if (!attached || wanted != serial)
-            return failure(std::string("adb: device '") + wanted + "' not found");
-        return std::nullopt;
-    }
-    if (!attached)
-        return failure("error: no devices/emulators found");
-    if (!state.value("other_devices").toArray().isEmpty())
-        return failure("adb: more than one device/emulator");
-    return std::nullopt;
 }
 
 std::string filler(std::size_t bytes)
@@ -382,30 +397,63 @@ std::string filler(std::size_t bytes)
     return out;
 }
 
-Reply answer(const QString& state_file, const QJsonObject& state, const std::vector<std::string>& args)
+void record_reached(const QString& state_file, const QJsonObject& state, const std::string& serial,
+                    const std::vector<std::string>& args)
 {
+    const QString file = QString::fromStdU16String(state_path(state_file, state, "reached_file").u16string());
+    if (file.isEmpty())
+        return;
+    QJsonArray vector;
+    for (const auto& arg : args)
+        vector.append(QString::fromStdString(arg));
+    const QByteArray line =
+        QJsonDocument(QJsonObject{{"serial", QString::fromStdString(serial)}, {"vector", vector}})
+            .toJson(QJsonDocument::Compact) +
+        "\n";
+    QFile out(file);
+    if (!out.open(QIODevice::Append | QIODevice::Unbuffered) || out.write(line) != line.size())
+        std::cerr << "fake_adb: cannot append to the reached file " << file.toStdString() << '\n';
+}
+
+Reply answer(const QString& state_file, const QJsonObject& whole, const std::vector<std::string>& args)
+{
+    if (fake_adb::is_admin_command(args)) {
+        record_reached(state_file, whole, {}, args);
+        const auto reply = fake_adb::admin_command(state_file, whole, args);
+        return {reply.out, reply.err, reply.status};
+    }
     const std::string key = command_key(args);
     if (key.empty())
         return failure("fake_adb: unknown argument vector", 2);
+    const QJsonObject& state = whole;
 
     if (matches(state, "stall_for", key))
         std::this_thread::sleep_for(std::chrono::milliseconds(state.value("stall_ms").toInt()));
     if (const int noise = state.value("stderr_noise").toInt(); noise > 0)
         std::fwrite(std::string(static_cast<std::size_t>(noise), 'e').data(), 1, static_cast<std::size_t>(noise),
                     stderr);
-    if (auto refusal = device_choice(state))
-        return *refusal;
+    const auto reached = fake_adb::reached_device(whole);
+    if (const auto* refusal = std::get_if<fake_adb::Refusal>(&reached)) {
+        record_reached(state_file, whole, {}, args);
+        return {{}, refusal->err, refusal->status};
+    }
+    const auto& device = std::get<fake_adb::Listed>(reached);
+    record_reached(state_file, whole, device.serial, args);
+    const QJsonObject keys = fake_adb::device_keys(whole, device.device);
 
     Reply reply;
     if (key == "install") {
-        reply = install(state_file, state, args[1]);
-    } else if (key == "pull" && state.contains("live")) {
+        reply = install(state_file, device.device, keys, args[1]);
+    } else if (key == "tcpip") {
+        const auto restarted = fake_adb::restart_in_tcp_mode(state_file, device, args[1]);
+        reply = {restarted.out, restarted.err, restarted.status};
+    } else if (key == "pull" && keys.contains("live")) {
         // A live headset's logs grow: copy none while a row is being added.
-        fake_adb::with_state_lock(state_file, [&] { reply = pull(state_file, state, args[1], args[2]); });
+        fake_adb::with_state_lock(state_file, [&] { reply = pull(state_file, keys, args[1], args[2]); });
     } else if (key == "pull") {
-        reply = pull(state_file, state, args[1], args[2]);
+        reply = pull(state_file, keys, args[1], args[2]);
     } else {
-        reply = shell(state_file, state, key);
+        reply = shell(state_file, device.device, keys, key);
     }
     reply.out = with_line_ends(reply.out, state.value("line_end").toString("\n").toStdString());
     if (matches(state, "invalid_utf8_for", key))

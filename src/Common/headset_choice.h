@@ -1,0 +1,36 @@
+#pragma once
+// The headset the tool talks to when more than one Android device is
+// attached: chosen on the Device tab or with --serial at start. Every adb
+// child of a check sequence gets it as ANDROID_SERIAL; no choice ("Default")
+// leaves the children's environment as the tool was started.
+
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace zarvo {
+
+class HeadsetChoice {
+public:
+    // "" for Default. A new choice ends the reconnecting of the old one.
+    void choose(std::string serial);
+    std::string serial() const;
+
+    // A check sequence on `serial` found it gone (a Wi-Fi headset out of
+    // range or asleep) or back; a sequence on an older choice changes nothing.
+    void mark_lost(const std::string& serial);
+    void mark_reached(const std::string& serial);
+    // The chosen Wi-Fi headset while it is lost: the one to connect again.
+    std::optional<std::string> to_reconnect() const;
+    bool reconnecting() const { return to_reconnect().has_value(); }
+
+private:
+    mutable std::mutex mutex_;
+    std::string serial_;
+    bool lost_ = false;
+};
+
+// The process-wide choice.
+HeadsetChoice& headset_choice();
+
+}  // namespace zarvo

@@ -1,0 +1,301 @@
+#include "headset_panel.h"
+
+#include "Common/headset_choice.h"
+#include "Common/ui_thread.h"
+#include "wifi_dialog.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTimer>
+
+#include <chrono>
+#include <thread>
+
+namespace zarvo {
+namespace {
+
+using namespace std::chrono_literals;
+constexpr auto reconnect_every = 5s;
+
+QString readable_model(const AdbDevice& device)
+{
+    if (device.model.empty())
+        return "Android device";
+    return QString::fromStdString(device.model).replace(u'_', u' ');
+}
+
+// Opening the list asks adb for a fresh one.
+class HeadsetList : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> on_open;
+
+protected:
+    void showPopup() override
+    {
+        if (on_open)
+            on_open();
+        QComboBox::showPopup();
+    }
+};
+
+}  // namespace
+
+QString headset_entry_text(const AdbDevice& device)
+{
+    QString text = readable_model(device) + (device.wifi ? " (Wi-Fi) " : " (USB) ") +
+                   QString::fromStdString(device.serial);
+    if (device.state != AdbDeviceState::device)
+        text += " \u2013 " + QString::fromStdString(device.state_text);
+    return text;
+}
+
+HeadsetPanel::HeadsetPanel(QWidget* page, QGridLayout* grid, int first_row, const QFont& font, std::string adb)
+    : adb_(std::move(adb))
+{
+    auto* caption = new QLabel("Headset: ", page);
+    caption->setFont(font);
+    caption->setContentsMargins(1, 6, 1, 2);
+    grid->addWidget(caption, first_row, 0, Qt::AlignLeft | Qt::AlignVCenter);
+
+    auto* list_row = new QHBoxLayout;
+    list_row->setContentsMargins(0, 6, 0, 2);
+    list_row->setSpacing(6);
+    auto* list = new HeadsetList(page);
+    list->on_open = [this] { refresh_list(); };
+    headset_list = list;
+    headset_list->setMinimumWidth(headset_list->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 44);
+    headset_list->addItem("Default", QString());
+    QObject::connect(headset_list, &QComboBox::activated, page, [this](int index) { choose(index); });
+    refresh_button = new QPushButton("Refresh", page);
+    refresh_button->setToolTip("Ask adb for the attached devices");
+    QObject::connect(refresh_button, &QPushButton::clicked, page, [this] { refresh_list(); });
+    list_row->addWidget(headset_list);
+    list_row->addWidget(refresh_button);
+    list_row->addStretch();
+    grid->addLayout(list_row, first_row, 1, Qt::AlignLeft);
+
+    auto* wifi_row = new QHBoxLayout;
+    wifi_row->setContentsMargins(0, 2, 0, 2);
+    wifi_row->setSpacing(6);
+    wifi_button = new QPushButton("Connect over Wi-Fi\u2026", page);
+    switch_button = new QPushButton("Switch to Wi-Fi", page);
+    switch_button->setToolTip("Let the headset attached by USB take adb over Wi-Fi, then connect to it");
+    disconnect_button = new QPushButton("Disconnect", page);
+    disconnect_button->setToolTip("End adb's Wi-Fi connection to the chosen headset");
+    QObject::connect(wifi_button, &QPushButton::clicked, page, [this] { open_wifi_dialog(); });
+    QObject::connect(switch_button, &QPushButton::clicked, page, [this] { switch_to_wifi(); });
+    QObject::connect(disconnect_button, &QPushButton::clicked, page, [this] { disconnect_wifi(); });
+    for (QPushButton* button : {wifi_button, switch_button, disconnect_button})
+        wifi_row->addWidget(button);
+    link_label = new QLabel(page);
+    link_label->setFont(font);
+    wifi_row->addWidget(link_label);
+    wifi_row->addStretch();
+    grid->addLayout(wifi_row, first_row + 1, 1, Qt::AlignLeft);
+
+    answer_label = new QLabel(page);
+    answer_label->setWordWrap(true);
+    answer_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    grid->addWidget(answer_label, first_row + 2, 1, Qt::AlignLeft);
+
+    // A choice made at start (--serial) shows until the list is asked for.
+    if (const std::string serial = headset_choice().serial(); !serial.empty()) {
+        headset_list->addItem(QString::fromStdString(serial), QString::fromStdString(serial));
+        headset_list->setCurrentIndex(1);
+    }
+    update_buttons();
+
+    link_timer_ = new QTimer(page);
+    QObject::connect(link_timer_, &QTimer::timeout, page, [this] { show_link_state(); });
+    link_timer_->start(250);
+
+    worker_.start("zarvo-adb-list", [this] { work(); });
+    reconnector_.start("zarvo-reconnect", [this] { reconnect_loop(); });
+}
+
+HeadsetPanel::~HeadsetPanel()
+{
+    link_timer_->stop();
+    worker_.request_stop();
+    reconnector_.request_stop();
+    // Keep serving the worker's hand-offs while it notices and ends.
+    while (!worker_.finished() || !reconnector_.finished()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(1ms);
+    }
+}
+
+bool HeadsetPanel::busy() const
+{
+    const std::scoped_lock guard(jobs_mutex_);
+    return !jobs_.empty() || running_jobs_ > 0;
+}
+
+void HeadsetPanel::run_on_worker(std::function<void()> job)
+{
+    const std::scoped_lock guard(jobs_mutex_);
+    jobs_.push_back(std::move(job));
+}
+
+void HeadsetPanel::work()
+{
+    while (!worker_.stop_requested()) {
+        std::function<void()> job;
+        {
+            const std::scoped_lock guard(jobs_mutex_);
+            if (!jobs_.empty()) {
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+                ++running_jobs_;
+            }
+        }
+        if (!job) {
+            std::this_thread::sleep_for(10ms);
+            continue;
+        }
+        job();
+        const std::scoped_lock guard(jobs_mutex_);
+        --running_jobs_;
+    }
+}
+
+void HeadsetPanel::reconnect_loop()
+{
+    auto last_try = std::chrono::steady_clock::now() - reconnect_every;
+    while (!reconnector_.stop_requested()) {
+        const auto serial = headset_choice().to_reconnect();
+        if (serial && std::chrono::steady_clock::now() - last_try >= reconnect_every) {
+            last_try = std::chrono::steady_clock::now();
+            // The next check sequence finds it back and ends the reconnecting.
+            reconnect_wifi(adb_, *serial);
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+void HeadsetPanel::refresh_list()
+{
+    run_on_worker([this] {
+        const DeviceList list = list_devices(adb_);
+        run_on_ui_thread([&] { show_devices(list); });
+    });
+}
+
+void HeadsetPanel::show_devices(const DeviceList& list)
+{
+    last_devices_ = list.devices;
+    const QSignalBlocker quiet(headset_list);
+    const QString chosen = QString::fromStdString(headset_choice().serial());
+    headset_list->clear();
+    headset_list->addItem("Default", QString());
+    for (const AdbDevice& device : list.devices)
+        headset_list->addItem(headset_entry_text(device), QString::fromStdString(device.serial));
+    int current = headset_list->findData(chosen);
+    if (current < 0) {
+        // The chosen headset is away: it stays chosen, and shown.
+        headset_list->addItem(chosen + " \u2013 not attached", chosen);
+        current = headset_list->count() - 1;
+    }
+    headset_list->setCurrentIndex(current);
+    if (!list.problem.empty())
+        answer_label->setText(QString::fromStdString(list.problem));
+    update_buttons();
+}
+
+void HeadsetPanel::choose(int index)
+{
+    headset_choice().choose(headset_list->itemData(index).toString().toStdString());
+    update_buttons();
+    show_link_state();
+}
+
+void HeadsetPanel::update_buttons()
+{
+    const std::string chosen = headset_choice().serial();
+    disconnect_button->setEnabled(is_network_serial(chosen));
+    switch_button->setEnabled(!is_network_serial(chosen));
+}
+
+void HeadsetPanel::show_link_state()
+{
+    link_label->setText(headset_choice().reconnecting() ? "Reconnecting\u2026" : QString());
+}
+
+void HeadsetPanel::show_outcome(const WifiOutcome& outcome)
+{
+    answer_label->setText(QString::fromStdString(outcome.message));
+    if (outcome.ok && !outcome.serial.empty())
+        headset_choice().choose(outcome.serial);
+}
+
+void HeadsetPanel::open_wifi_dialog()
+{
+    if (!wifi_dialog) {
+        wifi_dialog = new WifiDialog(headset_list->window());
+        wifi_dialog->on_connect = [this](const WifiRequest& request) {
+            run_on_worker([this, request] {
+                const WifiOutcome outcome = connect_over_wifi(adb_, request.address, request.pairing, request.code);
+                const DeviceList list = list_devices(adb_);
+                run_on_ui_thread([&] {
+                    show_outcome(outcome);
+                    show_devices(list);
+                    if (wifi_dialog)
+                        wifi_dialog->show_answer(outcome.message);
+                });
+            });
+        };
+    }
+    wifi_dialog->open();
+}
+
+void HeadsetPanel::switch_to_wifi()
+{
+    std::string usb_serial = headset_choice().serial();
+    if (usb_serial.empty()) {
+        // With no choice, the one headset adb has on USB.
+        std::vector<std::string> usb;
+        for (const AdbDevice& device : last_devices_)
+            if (!device.wifi && device.state == AdbDeviceState::device)
+                usb.push_back(device.serial);
+        if (usb.size() != 1) {
+            answer_label->setText("Pick the headset attached by USB in the Headset list first.");
+            refresh_list();
+            return;
+        }
+        usb_serial = usb.front();
+    }
+    answer_label->setText("Switching " + QString::fromStdString(usb_serial) + " to Wi-Fi\u2026");
+    run_on_worker([this, usb_serial] {
+        const WifiOutcome outcome = zarvo::switch_to_wifi(adb_, usb_serial);
+        const DeviceList list = list_devices(adb_);
+        run_on_ui_thread([&] {
+            show_outcome(outcome);
+            show_devices(list);
+        });
+    });
+}
+
+void HeadsetPanel::disconnect_wifi()
+{
+    const std::string serial = headset_choice().serial();
+    if (!is_network_serial(serial))
+        return;
+    // Chosen no more: a headset the user let go is not connected again.
+    headset_choice().choose({});
+    run_on_worker([this, serial] {
+        const WifiOutcome outcome = zarvo::disconnect_wifi(adb_, serial);
+        const DeviceList list = list_devices(adb_);
+        run_on_ui_thread([&] {
+            show_outcome(outcome);
+            show_devices(list);
+        });
+    });
+}
+
+}  // namespace zarvo
