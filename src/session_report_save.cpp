@@ -7,6 +7,7 @@
 #include "Common/zarvo_helper.h"
 #include "Data/errors.h"
 #include "Data/utf8.h"
+#include "session_caption.h"
 #include "session_tab.h"
 
 #include <QApplication>
@@ -16,20 +17,6 @@ namespace zarvo {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string text_of(const std::string& key)
-{
-    return session_text(key).toStdString();
-}
-
-// "File: x" in English, "文件：x" in Chinese: a blank only after an ASCII colon.
-std::string labelled(const std::string& key, const std::string& value)
-{
-    std::string text = text_of(key);
-    if (!text.empty() && text.back() == ':')
-        text += ' ';
-    return text + value;
-}
 
 // The user data directory, where the exports go too; the home directory when
 // it cannot be named.

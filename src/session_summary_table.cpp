@@ -16,11 +16,6 @@ namespace {
 // Where a row has no value.
 constexpr const char* no_value = "\u2014";
 
-std::string text_of(const std::string& key)
-{
-    return session_text(key).toStdString();
-}
-
 SummaryTexts summary_texts()
 {
     SummaryTexts texts;
