@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -59,6 +60,16 @@ inline std::vector<ZarvoData> realistic_samples(std::size_t count)
         s.sdk_version = sdk_version;
     }
     return samples;
+}
+
+// realistic_samples(count), made once per count for the whole run.
+inline const std::vector<ZarvoData>& samples_of(std::size_t count)
+{
+    static std::map<std::size_t, std::vector<ZarvoData>> made;
+    auto found = made.find(count);
+    if (found == made.end())
+        found = made.emplace(count, realistic_samples(count)).first;
+    return found->second;
 }
 
 }  // namespace zarvo::bench

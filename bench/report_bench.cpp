@@ -10,7 +10,6 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -18,15 +17,6 @@ namespace zarvo::bench {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::vector<ZarvoData>& samples_of(std::size_t count)
-{
-    static std::map<std::size_t, std::vector<ZarvoData>> made;
-    auto found = made.find(count);
-    if (found == made.end())
-        found = made.emplace(count, realistic_samples(count)).first;
-    return found->second;
-}
 
 ReportInput input_of(std::size_t count, bool with_reference)
 {

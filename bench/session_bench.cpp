@@ -10,22 +10,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace zarvo::bench {
 namespace {
-
-const std::vector<ZarvoData>& samples_of(std::size_t count)
-{
-    static std::map<std::size_t, std::vector<ZarvoData>> made;
-    auto found = made.find(count);
-    if (found == made.end())
-        found = made.emplace(count, realistic_samples(count)).first;
-    return found->second;
-}
 
 void BM_SessionSummary(benchmark::State& state)
 {

@@ -29,15 +29,23 @@ using test::WindowFixture;
 
 class Rendering : public WindowFixture {
 protected:
-    // Two apps with logs on the headset; the one in the foreground has enough
-    // samples for its x axes to carry a power-of-ten multiplier.
-    void two_apps()
+    // The window on an X display with two apps' logs on the headset, showing
+    // the foreground app's 1100 samples: enough for its x axes to carry a
+    // power-of-ten multiplier.
+    void show_two_apps(std::unique_ptr<ZarvoGraphWindow>& window)
     {
+        ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run it on an X display: xvfb-run window_render_test";
         headset.set_state(test::ready_headset());
         fs::remove_all(headset.performance_dir());
         fs::create_directories(headset.performance_dir());
         bench::write_realistic_log(headset.performance_dir() / test::FakeHeadset::log_name, 1100);
         bench::write_realistic_log(headset.performance_dir() / "1662357790-com.zarvo.museum-performance.csv", 300);
+        window = open_window(false);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window->root));
+        window->device_poller.poll_device();
+        ASSERT_EQ(window->combox->currentText(), "com.zarvo.demo");
+        reread(*window);
+        ASSERT_EQ(window->chart_updater.csv_datas.size(), 1100u);
     }
 
 };
@@ -76,14 +84,8 @@ QCPItemText* x_multiplier_of(const QCustomPlot& figure, QCPAxisRect* chart)
 
 TEST_F(Rendering, EveryChartStaysWholeInsideTheView)
 {
-    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run it on an X display: xvfb-run window_render_test";
-    two_apps();
-    const auto window = open_window(false);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->root));
-    window->device_poller.poll_device();
-    ASSERT_EQ(window->combox->currentText(), "com.zarvo.demo");
-    reread(*window);
-    ASSERT_EQ(window->chart_updater.csv_datas.size(), 1100u);
+    std::unique_ptr<ZarvoGraphWindow> window;
+    ASSERT_NO_FATAL_FAILURE(show_two_apps(window));
     QTest::qWait(300);
 
     const QCustomPlot& figure = *window->figure;
@@ -150,14 +152,8 @@ TEST_F(Rendering, EveryChartStaysWholeInsideTheView)
 // says which log and where; the picture is window_log_problem.png.
 TEST_F(Rendering, UnreadableLogIsToldAboveTheCharts)
 {
-    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run it on an X display: xvfb-run window_render_test";
-    two_apps();
-    const auto window = open_window(false);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->root));
-    window->device_poller.poll_device();
-    ASSERT_EQ(window->combox->currentText(), "com.zarvo.demo");
-    reread(*window);
-    ASSERT_EQ(window->chart_updater.csv_datas.size(), 1100u);
+    std::unique_ptr<ZarvoGraphWindow> window;
+    ASSERT_NO_FATAL_FAILURE(show_two_apps(window));
 
     const fs::path log = store() / test::FakeHeadset::log_name;
     std::string text = test::read_file(log);
