@@ -41,24 +41,9 @@ Answer ask(const test::FakeHeadset& headset, const test::Args& args, const std::
 
 const test::Args get_model{"shell", "getprop ro.product.model"};
 
-// A USB headset, a second one waiting to be allowed, a phone, and a third
-// headset reached over Wi-Fi only.
-test::HeadsetState crowded_desk()
-{
-    test::HeadsetState state = test::ready_headset();
-    test::HeadsetState waiting = test::second_headset("ZV3W41T1NG00");
-    waiting.device_state = "unauthorized";
-    test::HeadsetState wireless = test::second_headset("ZV3F4R4W4Y00");
-    wireless.attached = false;
-    wireless.wifi = test::WifiSide{.address = "192.168.1.41", .port = 5555, .connected = true};
-    state.devices = {waiting, wireless};
-    state.other_devices = {"R58M40ABCDE"};
-    return state;
-}
-
 class FakeAdbDevices : public testing::Test {
 protected:
-    test::FakeHeadset headset{crowded_desk()};
+    test::FakeHeadset headset{test::crowded_desk()};
 };
 
 TEST_F(FakeAdbDevices, ListsEveryDeviceAsAdbDoes)

@@ -24,15 +24,7 @@ class HeadsetRendering : public WindowFixture {};
 
 TEST_F(HeadsetRendering, DeviceTabAndWifiDialogAreWholeOnScreen)
 {
-    test::HeadsetState state = test::ready_headset();
-    test::HeadsetState waiting = test::second_headset("ZV3W41T1NG00");
-    waiting.device_state = "unauthorized";
-    test::HeadsetState wireless = test::second_headset("ZV3F4R4W4Y00");
-    wireless.attached = false;
-    wireless.wifi = test::WifiSide{.address = "192.168.1.41", .port = 5555, .connected = true};
-    state.devices = {waiting, wireless};
-    state.other_devices = {"R58M40ABCDE"};
-    headset.set_state(state);
+    headset.set_state(test::crowded_desk());
     headset_choice().choose({});
 
     const auto window = open_window(false);

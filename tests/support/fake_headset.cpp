@@ -293,6 +293,19 @@ HeadsetState second_headset(const std::string& serial)
     return state;
 }
 
+HeadsetState crowded_desk()
+{
+    HeadsetState state = ready_headset();
+    HeadsetState waiting = second_headset("ZV3W41T1NG00");
+    waiting.device_state = "unauthorized";
+    HeadsetState wireless = second_headset("ZV3F4R4W4Y00");
+    wireless.attached = false;
+    wireless.wifi = WifiSide{.address = "192.168.1.41", .port = 5555, .connected = true};
+    state.devices = {waiting, wireless};
+    state.other_devices = {"R58M40ABCDE"};
+    return state;
+}
+
 std::string FakeHeadset::adb() const
 {
     return path_to_utf8(dir_ / (is_windows() ? "adb.exe" : "adb"));

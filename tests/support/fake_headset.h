@@ -77,6 +77,11 @@ struct HeadsetState {
 // A second Zarvo headset, ready, with serial number and model of its own.
 HeadsetState second_headset(const std::string& serial = "ZV3B9X8Y7W6V");
 
+// A crowded desk: the ready USB headset, a second one waiting to be allowed
+// ("ZV3W41T1NG00"), a phone ("R58M40ABCDE"), and a third headset reached over
+// Wi-Fi only ("ZV3F4R4W4Y00" at 192.168.1.41:5555).
+HeadsetState crowded_desk();
+
 // One call as the device it reached saw it ("" when adb reached none, and
 // for adb's own device commands).
 struct Reached {
