@@ -6,7 +6,7 @@
 
 #include "Common/shared_value.h"
 #include "Data/session_summary.h"
-#include "session_tab.h"
+#include "Session/session_tab.h"
 
 #include <QApplication>
 #include <QCoreApplication>

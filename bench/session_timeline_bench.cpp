@@ -8,7 +8,7 @@
 #include "Data/session_incidents.h"
 #include "Data/session_summary.h"
 #include "Graph/timeline_layout.h"
-#include "session_timeline.h"
+#include "Session/session_timeline.h"
 
 #include <QFrame>
 #include <qcustomplot.h>

@@ -42,7 +42,7 @@ function(zarvo_layer_of file out)
         set(layer cli_device)
     elseif(file MATCHES "^Cli/")
         set(layer cli)
-    elseif(NOT file MATCHES "/")
+    elseif(NOT file MATCHES "/" OR file MATCHES "^Session/")
         set(layer window)
     else()
         set(layer "")
@@ -51,7 +51,8 @@ function(zarvo_layer_of file out)
 endfunction()
 
 # Sets `out` to one line per broken rule in the sources under `root`; empty
-# when every include points down or sideways.
+# when every include points down or sideways and every file lies in a folder
+# of a known layer.
 function(zarvo_check_layers root out)
     set(broken "")
     file(GLOB_RECURSE sources RELATIVE "${root}" "${root}/*.h" "${root}/*.cpp")
@@ -59,6 +60,7 @@ function(zarvo_check_layers root out)
     foreach(file IN LISTS sources)
         zarvo_layer_of("${file}" layer)
         if(NOT layer)
+            list(APPEND broken "${file} lies in a folder that belongs to no layer")
             continue()
         endif()
         get_filename_component(folder "${file}" DIRECTORY)
@@ -93,8 +95,8 @@ function(zarvo_require_layers root)
     zarvo_check_layers("${root}" broken)
     if(broken)
         list(JOIN broken "\n  " lines)
-        message(FATAL_ERROR "An include points up the layers (data <- device <- charts <- window; "
-                            "chart_math and report use only data):\n  ${lines}")
+        message(FATAL_ERROR "An include points up the layers, or a file lies outside them "
+                            "(data <- device <- charts <- window; chart_math and report use only data):\n  ${lines}")
     endif()
 endfunction()
 

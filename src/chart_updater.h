@@ -4,7 +4,7 @@
 
 #include "Data/log_follower.h"
 #include "Data/zarvo_data.h"
-#include "session_review.h"
+#include "Session/session_review.h"
 #include "worker_thread.h"
 
 #include <cstdint>

@@ -11,7 +11,7 @@
 #include "chart_updater.h"
 #include "device_poller.h"
 #include "headset_panel.h"
-#include "session_tab.h"
+#include "Session/session_tab.h"
 #include "shown_app.h"
 
 #include <QFont>

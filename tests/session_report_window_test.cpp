@@ -12,7 +12,7 @@
 #include "Data/session_incidents.h"
 #include "Data/session_summary.h"
 #include "Data/utf8.h"
-#include "session_tab.h"
+#include "Session/session_tab.h"
 
 #include <QPushButton>
 #include <QTableWidget>

@@ -3,7 +3,7 @@
 
 #include "Cli/cli_app.h"
 #include "Data/summary_keys.h"
-#include "session_tab.h"
+#include "Session/session_tab.h"
 #include "support/polling.h"
 #include "support/session_logs.h"
 #include "support/temp_home.h"

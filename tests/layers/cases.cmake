@@ -91,3 +91,19 @@ zarvo_layer_case(cli_parts_downward_pass
           "#include \"Common/adb_manager.h\"\n#include \"Cli/cli_app.h\"\n#include \"Data/csv_reader.h\"\n"
           "Cli/report_command.cpp" "#include \"Report/session_report.h\"\n#include \"Data/utf8.h\"\n"
           "zarvo_perf.cpp" "#include \"Cli/Device/device_commands.h\"\n")
+
+# The Session tab's units are the window's; a folder the check does not know
+# is refused rather than skipped, so a new one must be given its layer.
+zarvo_layer_case(session_folder_is_the_window
+    FILES "Session/session_tab.cpp"
+          "#include \"Session/session_review.h\"\n#include \"Graph/zarvo_graph.h\"\n#include \"notice_box.h\"\n"
+          "Session/session_review.h" "#pragma once\n#include \"Data/session_summary.h\"\n")
+
+zarvo_layer_case(data_includes_session
+    FILES "Data/reader.cpp" "#include \"Session/session_tab.h\"\n"
+          "Session/session_tab.h" "#pragma once\n"
+    REFUSED "Data/reader.cpp (data) includes \"Session/session_tab.h\" (window)")
+
+zarvo_layer_case(unknown_folder_is_refused
+    FILES "Timeline/pane.cpp" "#include \"Data/errors.h\"\n"
+    REFUSED "Timeline/pane.cpp lies in a folder that belongs to no layer")

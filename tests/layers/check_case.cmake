@@ -36,7 +36,7 @@ if(CASE_REFUSED)
         message(FATAL_ERROR "the check should refuse with\n  ${CASE_REFUSED}\nbut ended with ${result}:\n${output}")
     endif()
     # Only the broken rule is reported, nothing the tree does rightly.
-    string(REGEX MATCHALL "\\) includes " reports "${output}")
+    string(REGEX MATCHALL "(\\) includes | belongs to no layer)" reports "${output}")
     list(LENGTH reports report_count)
     if(NOT report_count EQUAL 1)
         message(FATAL_ERROR "the check should report one broken rule, not ${report_count}:\n${output}")

@@ -8,12 +8,12 @@
 #include "Common/shared_value.h"
 #include "Data/session_incidents.h"
 #include "Data/session_summary.h"
-#include "reference_reader.h"
-#include "session_report_save.h"
-#include "session_caption.h"
-#include "session_review.h"
-#include "session_summary_table.h"
-#include "session_timeline.h"
+#include "Session/reference_reader.h"
+#include "Session/session_report_save.h"
+#include "Session/session_caption.h"
+#include "Session/session_review.h"
+#include "Session/session_summary_table.h"
+#include "Session/session_timeline.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
-#include "reference_reader.h"
+#include "Session/reference_reader.h"
 
 #include "Common/messages.h"
 #include "Data/log_parser.h"
 #include "Data/utf8.h"
-#include "session_caption.h"
+#include "Session/session_caption.h"
 
 #include <QProgressDialog>
 #include <QTimer>

@@ -7,7 +7,7 @@
 // took from the samples, reduced to one stroke per pixel column.
 
 #include "Graph/timeline_layout.h"
-#include "session_review.h"
+#include "Session/session_review.h"
 
 #include <QPoint>
 #include <QPointer>

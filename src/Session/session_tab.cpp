@@ -1,4 +1,4 @@
-#include "session_tab.h"
+#include "Session/session_tab.h"
 
 #include "Common/error_log.h"
 #include "Common/messages.h"
@@ -7,7 +7,7 @@
 #include "Common/platform.h"
 #include "Data/errors.h"
 #include "Data/utf8.h"
-#include "incident_model.h"
+#include "Session/incident_model.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -3,7 +3,7 @@
 // row each. A new review replaces the list in one step, so the UI thread's
 // share of a hand-off does not grow with the number of incidents.
 
-#include "session_review.h"
+#include "Session/session_review.h"
 
 #include <QAbstractTableModel>
 

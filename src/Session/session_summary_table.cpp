@@ -1,8 +1,8 @@
-#include "session_summary_table.h"
+#include "Session/session_summary_table.h"
 
 #include "Data/session_compare.h"
 #include "Data/session_text.h"
-#include "session_caption.h"
+#include "Session/session_caption.h"
 
 #include <QHeaderView>
 #include <QTableWidget>

@@ -1,4 +1,4 @@
-#include "session_review.h"
+#include "Session/session_review.h"
 
 #include "Common/ui_thread.h"
 

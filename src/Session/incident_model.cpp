@@ -1,7 +1,7 @@
-#include "incident_model.h"
+#include "Session/incident_model.h"
 
 #include "Data/session_text.h"
-#include "session_caption.h"
+#include "Session/session_caption.h"
 
 #include <algorithm>
 #include <array>

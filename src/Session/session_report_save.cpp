@@ -1,4 +1,4 @@
-#include "session_report_save.h"
+#include "Session/session_report_save.h"
 
 #include "Common/error_log.h"
 #include "Common/notice.h"
@@ -7,8 +7,8 @@
 #include "Common/zarvo_helper.h"
 #include "Data/errors.h"
 #include "Data/utf8.h"
-#include "session_caption.h"
-#include "session_tab.h"
+#include "Session/session_caption.h"
+#include "Session/session_tab.h"
 
 #include <QApplication>
 #include <QFileDialog>

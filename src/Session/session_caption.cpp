@@ -1,4 +1,4 @@
-#include "session_caption.h"
+#include "Session/session_caption.h"
 
 #include "Common/messages.h"
 

@@ -1,10 +1,10 @@
-#include "session_timeline.h"
+#include "Session/session_timeline.h"
 
 #include "Common/error_log.h"
 #include "Data/errors.h"
 #include "Data/session_summary.h"
 #include "Data/session_text.h"
-#include "session_caption.h"
+#include "Session/session_caption.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
