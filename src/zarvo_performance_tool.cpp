@@ -11,8 +11,11 @@
 #include "single_instance.h"
 #include "zarvo_graph_window.h"
 
+#include "Common/notice.h"
+
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -132,6 +135,12 @@ int main(int argc, char* argv[])
     zarvo::end_child_processes_on_termination();
     QApplication app(argc, argv);
     instance.serve(raise_window);
+    if (instance.blocked()) {
+        // Over the window, once its event loop runs.
+        const zarvo::RefusalNotice notice = zarvo::blocked_lock_notice(instance.lock_path());
+        std::cerr << "zarvo_performance_tool: " << notice.text;
+        QTimer::singleShot(0, [notice] { zarvo::show_notice(notice.title, notice.text); });
+    }
     zarvo::ZarvoGraphWindow window;
 
     // The window is closed. Workers are never waited for: release any that

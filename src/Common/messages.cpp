@@ -186,6 +186,18 @@ const std::map<std::string, std::string>& message_catalogue()
              "where the system allows it: use that window, or close it before you start the tool again.",
              "ZARVO Performance Tool 已在本账户下运行。系统允许时其窗口已被移到最前：请使用该窗口，"
              "或先将其关闭再重新启动本工具。"},
+            // A lock file that cannot be taken over; "%1" is its path.
+            {"ZARVO Performance Tool", "ZARVO Performance Tool"},
+            {"Cannot take the lock %1 that keeps a second copy of the tool from starting: a folder, or a file "
+             "that may not be changed, is in its place. Remove it (or make it writable), then start the tool "
+             "again. Until then a second copy of the tool is not refused.",
+             "无法获取防止本工具重复启动的锁文件 %1：该位置是一个文件夹，或是一个不允许修改的文件。"
+             "请将其删除（或使其可写），然后重新启动本工具。在此之前，本工具不会阻止第二个副本启动。"},
+            {"The export failed: the lock %1 that keeps two exports from writing into one folder cannot be "
+             "taken: a folder, or a file that may not be changed, is in its place. Remove it (or make it "
+             "writable), then export again. Nothing was changed.",
+             "导出失败：无法获取防止两个导出同时写入同一文件夹的锁文件 %1：该位置是一个文件夹，或是一个不允许修改的文件。"
+             "请将其删除（或使其可写），然后再导出。未做任何更改。"},
             // The headset is attached but has not yet allowed USB debugging from this computer.
             {"The Zarvo VR Device does not allow USB debugging from this computer yet. Put the headset on, choose "
              "\"Allow\" when it asks to allow USB debugging, and tick \"Always allow from this computer\".",
