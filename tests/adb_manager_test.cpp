@@ -56,6 +56,20 @@ const std::string running_text =
     "        Run #0: ActivityRecord{91d0 u0 com.zarvo.vraio.home/.HomeActivity t2}";
 const std::string pulled_text = "/sdcard/Performance/: 1 files pulled, 0 skipped.";
 
+// A phone attached beside the ready headset, and no headset chosen.
+HeadsetState phone_beside_the_headset()
+{
+    auto state = test::ready_headset();
+    auto phone = test::other_android_device();
+    phone.serial = "R58M40ABCDE";
+    state.devices = {phone};
+    return state;
+}
+
+const test::Notice more_than_one_notice{
+    "ADB", "More than one Android device is attached (a phone beside the headset, say), and adb does not know "
+           "which one is the Zarvo VR Device. Choose the headset in the Headset list on the Device tab.\n"};
+
 HeadsetState companion_missing()
 {
     auto state = test::ready_headset();
@@ -193,6 +207,16 @@ INSTANTIATE_TEST_SUITE_P(
                  .log = {"package:android\npackage:com.android.settings\npackage:com.google.android.gms\n"
                          "package:com.sec.android.app.launcher",
                          "Zarvo Device not found，please connect with usb\n"},
+                 .status = Status::Disconnected},
+        PollCase{.name = "PhoneBesideTheHeadset",
+                 .headset = phone_beside_the_headset,
+                 .apk_file = true,
+                 .pulls = 3,
+                 .calls = {list_packages, list_packages, list_packages},
+                 .running = "",
+                 .notices = {more_than_one_notice},
+                 .log = {"adb cannot tell which device is the Zarvo VR Device: adb: more than one device/emulator",
+                         more_than_one_notice.text},
                  .status = Status::Disconnected},
         PollCase{.name = "ReadyHeadset",
                  .headset = test::ready_headset,
@@ -569,6 +593,25 @@ INSTANTIATE_TEST_SUITE_P(
                  .status = Status::Disconnected}),
     test::row_name);
 
+// Told once while adb keeps refusing; again once the answer has changed
+// (the phone unplugged, then plugged in again), never as a lost headset.
+TEST_F(AdbManagerTest, PhoneBesideTheHeadsetIsToldOnceUntilItChanges)
+{
+    headset.set_state(phone_beside_the_headset());
+    manager.get_csv(get_temp_csv_dir());
+    manager.get_csv(get_temp_csv_dir());
+    EXPECT_EQ(notices.notices(), std::vector<test::Notice>{more_than_one_notice});
+
+    headset.set_state(test::ready_headset());
+    manager.get_csv(get_temp_csv_dir());
+    EXPECT_EQ(get_device().device_connect_status, Status::Connected);
+
+    headset.set_state(phone_beside_the_headset());
+    manager.get_csv(get_temp_csv_dir());
+    manager.get_csv(get_temp_csv_dir());
+    EXPECT_EQ(notices.notices(), (std::vector<test::Notice>{more_than_one_notice, more_than_one_notice}));
+}
+
 TEST_F(AdbManagerTest, WhileTheLossNoticeIsOpenTheRecordStillSaysConnected)
 {
     headset.set_state(test::no_headset());
@@ -918,7 +961,7 @@ TEST_F(AdbManagerTest, ChildrenTakeTheHeadsetFromAndroidSerial)
     headset.set_state(state);
     test::set_env("ANDROID_SERIAL", std::nullopt);
     manager.get_csv(get_temp_csv_dir());
-    EXPECT_EQ(notices.notices(), std::vector<test::Notice>{device_notice});
+    EXPECT_EQ(notices.notices(), std::vector<test::Notice>{more_than_one_notice});
     EXPECT_EQ(get_device().device_connect_status, Status::Disconnected);
 
     headset.clear_calls();

@@ -24,6 +24,9 @@ constexpr const char* apk_not_found_text = "Please install Zarvo_Performance_Too
 constexpr const char* unauthorized_text =
     "The Zarvo VR Device does not allow USB debugging from this computer yet. Put the headset on, choose "
     "\"Allow\" when it asks to allow USB debugging, and tick \"Always allow from this computer\".";
+constexpr const char* more_than_one_text =
+    "More than one Android device is attached (a phone beside the headset, say), and adb does not know which "
+    "one is the Zarvo VR Device. Choose the headset in the Headset list on the Device tab.";
 
 bool contains(const std::string& text, const std::string& part)
 {
@@ -291,7 +294,7 @@ std::string ADBManager::check_and_run(const std::vector<std::string>& command, S
     }
 
     isconnected = true;
-    told_unauthorized_ = false;
+    told_refusal_ = AdbRefusal::none;
     headset_choice().mark_reached(serial);
     if (!read_identity(serial))
         sequence.failed = true;
@@ -322,19 +325,26 @@ bool ADBManager::tell_refusal(const ChildRun& listing, const std::string& serial
         // Device tab says so): no headset-not-found notice for it.
         headset_choice().mark_lost(serial);
         if (headset_choice().to_reconnect() == serial) {
-            told_unauthorized_ = false;
+            told_refusal_ = AdbRefusal::none;
             return true;
         }
     }
-    if (refusal != AdbRefusal::unauthorized) {
-        told_unauthorized_ = false;
+    const char* text = refusal == AdbRefusal::unauthorized    ? unauthorized_text
+                       : refusal == AdbRefusal::more_than_one ? more_than_one_text
+                                                              : nullptr;
+    if (!text) {
+        told_refusal_ = AdbRefusal::none;
         return false;
     }
-    // Attached, yet waiting for the user to allow it: say so instead of
-    // saying that no headset is there, once for a run of such answers.
-    if (!told_unauthorized_.exchange(true)) {
-        set_log_text(_(unauthorized_text));
-        show_notice("ADB", _(unauthorized_text));
+    // Attached, yet waiting for the user (to allow it, or to say which
+    // device is the headset): say so instead of saying that no headset is
+    // there, once for a run of such answers.
+    if (told_refusal_.exchange(refusal) != refusal) {
+        if (refusal == AdbRefusal::more_than_one)
+            set_log_text("adb cannot tell which device is the Zarvo VR Device: " +
+                         child_output_for_log(listing.error_output));
+        set_log_text(_(text));
+        show_notice("ADB", _(text));
     }
     return true;
 }

@@ -203,6 +203,11 @@ const std::map<std::string, std::string>& message_catalogue()
              "\"Allow\" when it asks to allow USB debugging, and tick \"Always allow from this computer\".",
              "Zarvo设备尚未允许这台电脑进行USB调试。请戴上头显，在询问是否允许USB调试时选择“允许”，"
              "并勾选“一律允许使用这台计算机进行调试”。"},
+            // More than one Android device attached and none chosen.
+            {"More than one Android device is attached (a phone beside the headset, say), and adb does not know "
+             "which one is the Zarvo VR Device. Choose the headset in the Headset list on the Device tab.",
+             "连接了多台Android设备（例如头显旁还连着一部手机），adb无法确定哪一台是Zarvo设备。"
+             "请在 Device 页的 Headset 列表中选择头显。"},
         };
         all.insert(std::begin(session_tab_messages), std::end(session_tab_messages));
         all.insert(std::begin(reading_messages), std::end(reading_messages));
