@@ -49,6 +49,10 @@ const std::string no_package_list =
 const test::Notice adb_notice{"ADB", "adb not found, please add adb to environment variables.\n"};
 const test::Notice adb_not_runnable_notice{
     "ADB", "adb is there but cannot be run: the file is not executable. Please make it executable or replace it.\n"};
+const test::Notice adb_not_a_program_notice{
+    "ADB", "adb is there but cannot be run: this system cannot start it (a program for another system, or a "
+           "script whose interpreter is missing). Please replace it with the platform-tools adb for this "
+           "computer.\n"};
 const test::Notice apk_notice{"APK", "Please install Zarvo_Performance_Tool apk to Zarvo Device.\n"};
 
 const std::string running_text =
@@ -387,6 +391,33 @@ INSTANTIATE_TEST_SUITE_P(
                     .connected_after = true,
                     .identity = old_identity,
                     .log_starts = {"adb is there but cannot be run", "PermissionError: "}},
+        FailureCase{.name = "AdbOfAnotherFormat",
+                    .arrange = [](const test::FakeHeadset& h) { h.replace_adb_with("not a program\n"); },
+                    .status_before = Status::Connected,
+                    .connected_before = true,
+                    .calls = {},
+                    .results = {not_found, not_found},
+                    .notices = {adb_not_a_program_notice},
+                    .status_after = Status::Connected,
+                    .connected_after = true,
+                    .identity = old_identity,
+                    .log_starts = {"adb is there but cannot be run: this system cannot start it",
+                                   "PermissionError: cannot start"}},
+        FailureCase{.name = "AdbWithABadInterpreterLine",
+                    .arrange =
+                        [](const test::FakeHeadset& h) {
+                            h.replace_adb_with(test::script_for_a_missing_interpreter);
+                        },
+                    .status_before = Status::Connected,
+                    .connected_before = true,
+                    .calls = {},
+                    .results = {not_found, not_found},
+                    .notices = {adb_not_a_program_notice},
+                    .status_after = Status::Connected,
+                    .connected_after = true,
+                    .identity = old_identity,
+                    .log_starts = {"adb is there but cannot be run: this system cannot start it",
+                                   "PermissionError: cannot start"}},
         FailureCase{.name = "InvalidPackageList",
                     .arrange = [](const test::FakeHeadset& h) { h.set_state(invalid_utf8_for("pm list packages")); },
                     .status_before = Status::Connected,

@@ -20,6 +20,9 @@ constexpr const char* device_not_found_text = "Zarvo Device not found，please c
 constexpr const char* adb_not_found_text = "adb not found, please add adb to environment variables.";
 constexpr const char* adb_not_runnable_text =
     "adb is there but cannot be run: the file is not executable. Please make it executable or replace it.";
+constexpr const char* adb_not_a_program_text =
+    "adb is there but cannot be run: this system cannot start it (a program for another system, or a script "
+    "whose interpreter is missing). Please replace it with the platform-tools adb for this computer.";
 constexpr const char* apk_not_found_text = "Please install Zarvo_Performance_Tool apk to Zarvo Device.";
 constexpr const char* unauthorized_text =
     "The Zarvo VR Device does not allow USB debugging from this computer yet. Put the headset on, choose "
@@ -105,8 +108,33 @@ std::string ending_text(const ChildRun& run, const AdbLimits& limits)
 // any other in the error log.
 class ProgramNotRunnable : public PermissionError {
 public:
-    using PermissionError::PermissionError;
+    ProgramNotRunnable(const std::string& what, bool may_be_run) : PermissionError(what), may_be_run(may_be_run) {}
+    // The file may be run (a regular file with an execute right), yet the
+    // system cannot start it.
+    bool may_be_run;
 };
+
+// A regular file with an execute right for someone.
+bool has_execute_right(const std::filesystem::path& file)
+{
+    std::error_code code;
+    const auto status = std::filesystem::status(file, code);
+    using std::filesystem::perms;
+    return !code && std::filesystem::is_regular_file(status) &&
+           (status.permissions() & (perms::owner_exec | perms::group_exec | perms::others_exec)) != perms::none;
+}
+
+// The "cannot be run" notice's words for `failure`.
+const char* not_runnable_text(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ProgramNotRunnable& error) {
+        return error.may_be_run ? adb_not_a_program_text : adb_not_runnable_text;
+    } catch (...) {
+        return adb_not_runnable_text;
+    }
+}
 
 // Whether `failure` is of the kind `Kind`. Only the kind is asked here; the
 // failure itself is reported by the caller.
@@ -189,7 +217,12 @@ std::string ADBManager::run(const std::vector<std::string>& command, std::option
     case ChildRun::Outcome::ProgramNotFound:
         throw FileNotFoundError("cannot start " + program + ": no such program file (" + child.message + ")");
     case ChildRun::Outcome::NotPermitted:
-        throw ProgramNotRunnable("cannot start " + program + ": the file may not be run (" + child.message + ")");
+        if (has_execute_right(path_from_utf8(program)))
+            throw ProgramNotRunnable("cannot start " + program + ": this system cannot run the file (" +
+                                         child.message + ")",
+                                     true);
+        throw ProgramNotRunnable("cannot start " + program + ": the file may not be run (" + child.message + ")",
+                                 false);
     case ChildRun::Outcome::StartFailed:
         throw OSError("cannot start " + program + ": " + child.message);
     case ChildRun::Outcome::Refused:
@@ -367,8 +400,9 @@ void ADBManager::handle_failure(std::exception_ptr failure, const std::string& p
             }
         } else if (is_kind<ProgramNotRunnable>(failure) && !is_show_adb_not_runnable_.exchange(true)) {
             // Not "adb not found": the user must be told where the fault lies.
-            set_log_text(_(adb_not_runnable_text));
-            show_notice("ADB", _(adb_not_runnable_text));
+            const char* text = not_runnable_text(failure);
+            set_log_text(_(text));
+            show_notice("ADB", _(text));
         }
         report(failure, place);
     } catch (...) {

@@ -112,6 +112,10 @@ const std::pair<const char*, const char*> session_tab_messages[] = {
 const std::pair<const char*, const char*> reading_messages[] = {
     {"adb is there but cannot be run: the file is not executable. Please make it executable or replace it.",
      "找到了adb，但无法运行：该文件没有执行权限。请为其添加执行权限或替换该文件。"},
+    {"adb is there but cannot be run: this system cannot start it (a program for another system, or a script "
+     "whose interpreter is missing). Please replace it with the platform-tools adb for this computer.",
+     "找到了adb，但无法运行：本系统无法启动它（它是为其他系统编译的程序，或是其解释器缺失的脚本）。"
+     "请将其替换为适用于本电脑的 platform-tools 中的 adb。"},
     {"The reference log holds no samples: it has no row after the header.",
      "参考日志中没有任何样本：表头之后没有数据行。"},
     {"The reference log is not a regular file.", "参考日志不是普通文件。"},
