@@ -95,12 +95,14 @@ HeadsetPanel::HeadsetPanel(QWidget* page, QGridLayout* grid, int first_row, cons
     for (QPushButton* button : {wifi_button, switch_button, disconnect_button})
         wifi_row->addWidget(button);
     link_label = new QLabel(page);
+    link_label->setTextFormat(Qt::PlainText);
     link_label->setFont(font);
     wifi_row->addWidget(link_label);
     wifi_row->addStretch();
     grid->addLayout(wifi_row, first_row + 1, 1, Qt::AlignLeft);
 
     answer_label = new QLabel(page);
+    answer_label->setTextFormat(Qt::PlainText);  // adb's words
     answer_label->setWordWrap(true);
     answer_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     grid->addWidget(answer_label, first_row + 2, 1, Qt::AlignLeft);

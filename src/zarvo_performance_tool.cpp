@@ -55,7 +55,8 @@ void show_start_failure(int& argc, char** argv)
         return;
     QMessageBox box(QMessageBox::Critical, QString::fromStdString(notice.title),
                     QString::fromStdString(notice.text), QMessageBox::Ok);
-    // The user can select and copy the path from the box.
+    // The user can select and copy the path from the box; a path is no markup.
+    box.setTextFormat(Qt::PlainText);
     box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     box.exec();
 }
@@ -80,6 +81,7 @@ bool has_no_screen()
     if (!has_no_screen()) {
         QMessageBox box(QMessageBox::Information, QString::fromStdString(notice.title),
                         QString::fromStdString(notice.text), QMessageBox::Ok);
+        box.setTextFormat(Qt::PlainText);
         box.exec();
     }
     std::fflush(nullptr);
