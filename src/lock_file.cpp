@@ -40,12 +40,14 @@ std::string what_is_in_the_way(const fs::path& path)
     const fs::file_status status = fs::symlink_status(path, code);
     if (code)
         return "it cannot be looked at: " + code.message();
+    if (status.type() == fs::file_type::not_found)
+        return "it cannot be created: its folder may not be written";
     if (fs::is_directory(status))
         return "a folder is in its place";
     if (!fs::is_regular_file(status))
         return "something that is not a regular file is in its place";
-    return "it names no running copy, but cannot be removed or replaced (a read-only or immutable file, or a "
-           "folder that may not be written)";
+    return "it cannot be removed or replaced (a read-only or immutable file, or a folder that may not be "
+           "written)";
 }
 
 }  // namespace

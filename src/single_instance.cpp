@@ -120,8 +120,7 @@ RefusalNotice already_running_notice()
 
 RefusalNotice blocked_lock_notice(const std::filesystem::path& lock_path)
 {
-    std::string title = _("ZARVO Performance Tool");
-    title.pop_back();
+    const std::string title = "ZARVO Performance Tool";
     const QString text =
         QString::fromStdString(_("Cannot take the lock %1 that keeps a second copy of the tool from starting: a "
                                  "folder, or a file that may not be changed, is in its place. Remove it (or make "

@@ -84,7 +84,7 @@ TEST(Catalogue, PathMarkerIsKeptByTheChineseText)
     // failures', the Session tab's with its timeline and report, and those of
     // logs that cannot be read (the reference's refusals, the live view's
     // banner, adb that may not be run).
-    EXPECT_EQ(walked, 111u);
+    EXPECT_EQ(walked, 110u);
 }
 
 struct LocaleCase {

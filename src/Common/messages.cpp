@@ -191,7 +191,6 @@ const std::map<std::string, std::string>& message_catalogue()
              "ZARVO Performance Tool 已在本账户下运行。系统允许时其窗口已被移到最前：请使用该窗口，"
              "或先将其关闭再重新启动本工具。"},
             // A lock file that cannot be taken over; "%1" is its path.
-            {"ZARVO Performance Tool", "ZARVO Performance Tool"},
             {"Cannot take the lock %1 that keeps a second copy of the tool from starting: a folder, or a file "
              "that may not be changed, is in its place. Remove it (or make it writable), then start the tool "
              "again. Until then a second copy of the tool is not refused.",
