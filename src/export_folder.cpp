@@ -4,6 +4,7 @@
 #include "Common/paths.h"
 #include "Data/errors.h"
 #include "Data/utf8.h"
+#include "lock_file.h"
 
 #include <algorithm>
 #include <atomic>
@@ -205,10 +206,15 @@ fs::path aside_name(const fs::path& export_dir)
     return path_from_utf8(name);
 }
 
-// ".ExportCSV.lock" beside "ExportCSV".
-fs::path lock_name(const fs::path& export_dir)
+// ".ExportCSV.lock" beside "ExportCSV", or beside the folder it links to:
+// two accounts whose links lead to one folder export into the same files.
+fs::path lock_path(const fs::path& export_dir)
 {
-    return path_from_utf8("." + path_to_utf8(export_dir.filename()) + ".lock");
+    std::error_code code;
+    fs::path folder = fs::weakly_canonical(export_dir, code);
+    if (code || !folder.has_filename())
+        folder = export_dir;
+    return folder.parent_path() / path_from_utf8("." + path_to_utf8(folder.filename()) + ".lock");
 }
 
 }  // namespace
@@ -303,18 +309,12 @@ void set_export_rename(ExportRename rename)
 }
 
 ExportFolderLock::ExportFolderLock(const fs::path& export_dir)
-    : path_(export_dir.parent_path() / lock_name(export_dir)), file_(QString::fromStdString(path_to_utf8(path_)))
+    : path_(lock_path(export_dir)), file_(QString::fromStdString(path_to_utf8(path_)))
 {
-    // A pull may take minutes: only a holder that is no longer running
-    // leaves a stale lock, never its age.
-    file_.setStaleLockTime(0);
-    if (file_.tryLock(0))
-        return;
-    if (file_.error() == QLockFile::LockFailedError) {
-        busy_ = true;
-        return;
-    }
-    throw OSError("cannot lock the export folder: cannot write " + path_to_utf8(path_));
+    LockAttempt attempt = take_lock(file_, path_);
+    busy_ = attempt.outcome == LockAttempt::Outcome::Held;
+    if (attempt.outcome == LockAttempt::Outcome::Blocked)
+        blocked_reason_ = attempt.reason.empty() ? "it cannot be written" : std::move(attempt.reason);
 }
 
 void settle_interrupted_export()
@@ -325,6 +325,11 @@ void settle_interrupted_export()
         const ExportFolderLock lock(export_dir);
         if (lock.busy())
             return;
+        if (lock.blocked()) {
+            set_log_text("cannot lock the export folder " + path_to_utf8(export_dir) + " to put back what an "
+                         "export left: " + path_to_utf8(lock.path()) + ": " + lock.blocked_reason());
+            return;
+        }
         KeptExport(export_dir).settle();
     } catch (...) {
         set_log_text(error_report(std::current_exception()));

@@ -6,6 +6,7 @@
 #include <QLockFile>
 
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 namespace zarvo {
@@ -57,24 +58,31 @@ private:
     std::filesystem::path aside_dir_;
 };
 
-// One export at a time per export folder, whatever the process: a lock file
-// beside the folder (".ExportCSV.lock"), held for the whole export and
-// removed with it. A lock left by a process that no longer runs is taken over.
+// One export at a time per export folder, whatever the process or account: a
+// lock file beside the folder that the export folder resolves to (".ExportCSV.lock"
+// beside "ExportCSV"; ".NAME.lock" beside a folder NAME that "ExportCSV" links
+// to, so that every link to one folder shares its lock), held for the whole
+// export and removed with it. A lock that names no running process is taken
+// over, whatever it holds.
 class ExportFolderLock {
 public:
-    // Takes the lock when it is free; busy() when another export holds it.
-    // Throws OSError when the lock file cannot be written.
+    // Takes the lock when it is free; busy() when another export holds it,
+    // blocked() when something that is no lock is in its place.
     explicit ExportFolderLock(const std::filesystem::path& export_dir);
     ExportFolderLock(const ExportFolderLock&) = delete;
     ExportFolderLock& operator=(const ExportFolderLock&) = delete;
 
     bool busy() const { return busy_; }
+    bool blocked() const { return !blocked_reason_.empty(); }
+    // What is in the lock's place, for the error log.
+    const std::string& blocked_reason() const { return blocked_reason_; }
     const std::filesystem::path& path() const { return path_; }
 
 private:
     std::filesystem::path path_;
     QLockFile file_;
     bool busy_ = false;
+    std::string blocked_reason_;
 };
 
 // The rename that sets files aside and puts them back. Tests put one in

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace zarvo {
@@ -94,12 +95,14 @@ HeadsetPanel::HeadsetPanel(QWidget* page, QGridLayout* grid, int first_row, cons
     for (QPushButton* button : {wifi_button, switch_button, disconnect_button})
         wifi_row->addWidget(button);
     link_label = new QLabel(page);
+    link_label->setTextFormat(Qt::PlainText);
     link_label->setFont(font);
     wifi_row->addWidget(link_label);
     wifi_row->addStretch();
     grid->addLayout(wifi_row, first_row + 1, 1, Qt::AlignLeft);
 
     answer_label = new QLabel(page);
+    answer_label->setTextFormat(Qt::PlainText);  // adb's words
     answer_label->setWordWrap(true);
     answer_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     grid->addWidget(answer_label, first_row + 2, 1, Qt::AlignLeft);
@@ -189,7 +192,6 @@ void HeadsetPanel::refresh_list()
 
 void HeadsetPanel::show_devices(const DeviceList& list)
 {
-    last_devices_ = list.devices;
     const QSignalBlocker quiet(headset_list);
     const QString chosen = QString::fromStdString(headset_choice().serial());
     headset_list->clear();
@@ -254,24 +256,46 @@ void HeadsetPanel::open_wifi_dialog()
     wifi_dialog->open();
 }
 
+namespace {
+
+// The one headset adb has on USB and ready, when there is exactly one.
+std::optional<std::string> only_usb_headset(const std::vector<AdbDevice>& devices)
+{
+    std::optional<std::string> found;
+    for (const AdbDevice& device : devices) {
+        if (device.wifi || device.state != AdbDeviceState::device)
+            continue;
+        if (found)
+            return std::nullopt;
+        found = device.serial;
+    }
+    return found;
+}
+
+}  // namespace
+
 void HeadsetPanel::switch_to_wifi()
 {
-    std::string usb_serial = headset_choice().serial();
-    if (usb_serial.empty()) {
-        // With no choice, the one headset adb has on USB.
-        std::vector<std::string> usb;
-        for (const AdbDevice& device : last_devices_)
-            if (!device.wifi && device.state == AdbDeviceState::device)
-                usb.push_back(device.serial);
-        if (usb.size() != 1) {
-            answer_label->setText("Pick the headset attached by USB in the Headset list first.");
-            refresh_list();
-            return;
+    const std::string chosen = headset_choice().serial();
+    answer_label->setText(chosen.empty() ? QString("Switching to Wi-Fi\u2026")
+                                         : "Switching " + QString::fromStdString(chosen) + " to Wi-Fi\u2026");
+    run_on_worker([this, chosen] {
+        // With no choice, the one headset adb has on USB now: asked here,
+        // so that a press before the list was ever asked for still switches.
+        std::string usb_serial = chosen;
+        if (usb_serial.empty()) {
+            const DeviceList before = list_devices(adb_);
+            const auto only = only_usb_headset(before.devices);
+            if (!only) {
+                run_on_ui_thread([&] {
+                    show_devices(before);
+                    if (before.problem.empty())
+                        answer_label->setText("Pick the headset attached by USB in the Headset list first.");
+                });
+                return;
+            }
+            usb_serial = *only;
         }
-        usb_serial = usb.front();
-    }
-    answer_label->setText("Switching " + QString::fromStdString(usb_serial) + " to Wi-Fi\u2026");
-    run_on_worker([this, usb_serial] {
         const WifiOutcome outcome = zarvo::switch_to_wifi(adb_, usb_serial);
         const DeviceList list = list_devices(adb_);
         run_on_ui_thread([&] {

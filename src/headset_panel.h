@@ -73,7 +73,6 @@ private:
     void show_link_state();
 
     const std::string adb_;
-    std::vector<AdbDevice> last_devices_;  // UI thread only
     mutable std::mutex jobs_mutex_;
     std::deque<std::function<void()>> jobs_;
     int running_jobs_ = 0;  // guarded by jobs_mutex_

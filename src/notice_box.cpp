@@ -20,7 +20,11 @@ void show_message_box(const std::string& title, const std::string& text)
             std::cerr << title << ": " << text;
             return;
         }
-        QMessageBox::information(nullptr, QString::fromStdString(title), QString::fromStdString(text));
+        // Notices name files and quote adb and logs: their text is never markup.
+        QMessageBox box(QMessageBox::Information, QString::fromStdString(title), QString::fromStdString(text),
+                        QMessageBox::Ok);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
     });
 }
 

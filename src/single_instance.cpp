@@ -3,6 +3,7 @@
 #include "Common/error_log.h"
 #include "Common/messages.h"
 #include "Data/utf8.h"
+#include "lock_file.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -35,19 +36,14 @@ QString SingleInstance::channel_name(const std::filesystem::path& user_dir)
 }
 
 SingleInstance::SingleInstance(const std::filesystem::path& user_dir)
-    : channel_(channel_name(user_dir)), lock_(to_qstring(user_dir / lock_file_name))
+    : channel_(channel_name(user_dir)), path_(user_dir / lock_file_name), lock_(to_qstring(path_))
 {
-    // The tool runs for hours: only a holder that no longer runs leaves a
-    // stale lock, never its age.
-    lock_.setStaleLockTime(0);
-    if (lock_.tryLock(0))
-        return;
-    if (lock_.error() == QLockFile::LockFailedError) {
-        refused_ = true;
-        return;
-    }
-    set_log_text("cannot take the instance lock " + path_to_utf8(user_dir / lock_file_name) +
-                 ": it cannot be written; a second copy of the tool will not be refused");
+    const LockAttempt attempt = take_lock(lock_, path_);
+    refused_ = attempt.outcome == LockAttempt::Outcome::Held;
+    blocked_ = attempt.outcome == LockAttempt::Outcome::Blocked;
+    if (blocked_)
+        set_log_text("cannot take the instance lock " + path_to_utf8(path_) + ": " + attempt.reason +
+                     "; a second copy of the tool will not be refused");
 }
 
 SingleInstance::~SingleInstance() = default;
@@ -120,6 +116,18 @@ RefusalNotice already_running_notice()
     return {title, _("ZARVO Performance Tool is already running for this account. Its window is brought to the "
                      "front where the system allows it: use that window, or close it before you start the tool "
                      "again.")};
+}
+
+RefusalNotice blocked_lock_notice(const std::filesystem::path& lock_path)
+{
+    const std::string title = "ZARVO Performance Tool";
+    const QString text =
+        QString::fromStdString(_("Cannot take the lock %1 that keeps a second copy of the tool from starting: a "
+                                 "folder, or a file that may not be changed, is in its place. Remove it (or make "
+                                 "it writable), then start the tool again. Until then a second copy of the tool "
+                                 "is not refused."))
+            .arg(to_qstring(lock_path));
+    return {title, text.toStdString()};
 }
 
 }  // namespace zarvo

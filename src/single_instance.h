@@ -19,8 +19,9 @@ namespace zarvo {
 class SingleInstance {
 public:
     // Takes the instance lock (".zarvo_performance_tool.lock" in the user
-    // data directory) when no running copy holds it. A lock that cannot be
-    // written at all is logged and refuses nothing.
+    // data directory) when no running copy holds it; a lock that names no
+    // running copy is taken over, whatever it holds. One that cannot be
+    // taken over (blocked()) is logged and refuses nothing.
     explicit SingleInstance(const std::filesystem::path& user_dir);
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;
@@ -28,6 +29,10 @@ public:
 
     // A running copy holds the lock.
     bool refused() const { return refused_; }
+    // Something that is no lock is in the lock's place: the tool runs, and
+    // tells the user how to mend it (blocked_notice()).
+    bool blocked() const { return blocked_; }
+    const std::filesystem::path& lock_path() const { return path_; }
 
     // The refused copy: asks the running one to raise its window; true when
     // it answered that it did. Waits at most `timeout_ms`.
@@ -45,8 +50,10 @@ public:
 
 private:
     QString channel_;
+    std::filesystem::path path_;
     QLockFile lock_;
     bool refused_ = false;
+    bool blocked_ = false;
     std::unique_ptr<QLocalServer> server_;
 };
 
@@ -57,5 +64,7 @@ struct RefusalNotice {
     std::string text;
 };
 RefusalNotice already_running_notice();
+// What to do about a lock that cannot be taken over, naming its file.
+RefusalNotice blocked_lock_notice(const std::filesystem::path& lock_path);
 
 }  // namespace zarvo

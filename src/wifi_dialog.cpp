@@ -56,6 +56,7 @@ WifiDialog::WifiDialog(QWidget* parent) : QDialog(parent)
     layout->addLayout(form);
 
     answer = new QLabel(this);
+    answer->setTextFormat(Qt::PlainText);  // adb's words
     answer->setWordWrap(true);
     answer->setTextInteractionFlags(Qt::TextSelectableByMouse);
     answer->setMinimumHeight(answer->fontMetrics().lineSpacing() * 3);

@@ -292,6 +292,8 @@ void ZarvoGraphWindow::draw()
     auto make_label = [&font](const QString& text, QWidget* parent) {
         auto* label = new QLabel(text, parent);
         label->setFont(font);
+        // The values come from the headset and its logs: never markup.
+        label->setTextFormat(Qt::PlainText);
         return label;
     };
 

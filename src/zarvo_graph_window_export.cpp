@@ -49,6 +49,10 @@ constexpr const char* export_no_space_text =
     "kept. Free some space on that drive, then export again.";
 constexpr const char* export_locked_text =
     "Another export into %1 is running. Nothing was changed. Wait until it has ended, then export again.";
+constexpr const char* export_lock_blocked_text =
+    "The export failed: the lock %1 that keeps two exports from writing into one folder cannot be taken: a "
+    "folder, or a file that may not be changed, is in its place. Remove it (or make it writable), then export "
+    "again. Nothing was changed.";
 
 // How long a closed window waits for the export's steps to put the earlier
 // export back. They only rename files by then; should they hang all the
@@ -360,6 +364,12 @@ bool run_export_steps(ADBManager& adb, const ExportRun& run)
     if (lock.busy()) {
         set_log_text("Export CSV: another export holds " + path_to_utf8(lock.path()) + "; nothing was changed");
         tell(run.closing, filled_in(_(export_locked_text), {path_to_utf8(export_dir)}));
+        return false;
+    }
+    if (lock.blocked()) {
+        set_log_text("Export CSV: cannot lock the export folder " + path_to_utf8(export_dir) + ": " +
+                     path_to_utf8(lock.path()) + ": " + lock.blocked_reason() + "; nothing was changed");
+        tell(run.closing, filled_in(_(export_lock_blocked_text), {path_to_utf8(lock.path())}));
         return false;
     }
     const KeptExport kept(export_dir);

@@ -7,6 +7,7 @@
 #include "Common/error_log.h"
 #include "Data/errors.h"
 #include "Graph/chart_layout.h"
+#include "plain_text.h"
 #include "value_text.h"
 
 #include <QComboBox>
@@ -128,7 +129,7 @@ void ZarvoGraphWindow::inspect_sample(const std::string& app, std::size_t sample
 void ZarvoGraphWindow::show_log_problem(const std::string& text)
 {
     log_problem_label->setText(QString::fromStdString(text));
-    log_problem_label->setToolTip(QString::fromStdString(text));
+    log_problem_label->setToolTip(text.empty() ? QString() : plain_tool_tip(QString::fromStdString(text)));
     log_problem_label->setVisible(!text.empty());
 }
 

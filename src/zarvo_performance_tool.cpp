@@ -11,8 +11,11 @@
 #include "single_instance.h"
 #include "zarvo_graph_window.h"
 
+#include "Common/notice.h"
+
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -52,7 +55,8 @@ void show_start_failure(int& argc, char** argv)
         return;
     QMessageBox box(QMessageBox::Critical, QString::fromStdString(notice.title),
                     QString::fromStdString(notice.text), QMessageBox::Ok);
-    // The user can select and copy the path from the box.
+    // The user can select and copy the path from the box; a path is no markup.
+    box.setTextFormat(Qt::PlainText);
     box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     box.exec();
 }
@@ -77,6 +81,7 @@ bool has_no_screen()
     if (!has_no_screen()) {
         QMessageBox box(QMessageBox::Information, QString::fromStdString(notice.title),
                         QString::fromStdString(notice.text), QMessageBox::Ok);
+        box.setTextFormat(Qt::PlainText);
         box.exec();
     }
     std::fflush(nullptr);
@@ -132,6 +137,12 @@ int main(int argc, char* argv[])
     zarvo::end_child_processes_on_termination();
     QApplication app(argc, argv);
     instance.serve(raise_window);
+    if (instance.blocked()) {
+        // Over the window, once its event loop runs.
+        const zarvo::RefusalNotice notice = zarvo::blocked_lock_notice(instance.lock_path());
+        std::cerr << "zarvo_performance_tool: " << notice.text;
+        QTimer::singleShot(0, [notice] { zarvo::show_notice(notice.title, notice.text); });
+    }
     zarvo::ZarvoGraphWindow window;
 
     // The window is closed. Workers are never waited for: release any that

@@ -49,12 +49,30 @@ const std::string no_package_list =
 const test::Notice adb_notice{"ADB", "adb not found, please add adb to environment variables.\n"};
 const test::Notice adb_not_runnable_notice{
     "ADB", "adb is there but cannot be run: the file is not executable. Please make it executable or replace it.\n"};
+const test::Notice adb_not_a_program_notice{
+    "ADB", "adb is there but cannot be run: this system cannot start it (a program for another system, or a "
+           "script whose interpreter is missing). Please replace it with the platform-tools adb for this "
+           "computer.\n"};
 const test::Notice apk_notice{"APK", "Please install Zarvo_Performance_Tool apk to Zarvo Device.\n"};
 
 const std::string running_text =
     "Run #1: ActivityRecord{4c2e u0 com.zarvo.demo/.MainActivity t12}\n"
     "        Run #0: ActivityRecord{91d0 u0 com.zarvo.vraio.home/.HomeActivity t2}";
 const std::string pulled_text = "/sdcard/Performance/: 1 files pulled, 0 skipped.";
+
+// A phone attached beside the ready headset, and no headset chosen.
+HeadsetState phone_beside_the_headset()
+{
+    auto state = test::ready_headset();
+    auto phone = test::other_android_device();
+    phone.serial = "R58M40ABCDE";
+    state.devices = {phone};
+    return state;
+}
+
+const test::Notice more_than_one_notice{
+    "ADB", "More than one Android device is attached (a phone beside the headset, say), and adb does not know "
+           "which one is the Zarvo VR Device. Choose the headset in the Headset list on the Device tab.\n"};
 
 HeadsetState companion_missing()
 {
@@ -193,6 +211,16 @@ INSTANTIATE_TEST_SUITE_P(
                  .log = {"package:android\npackage:com.android.settings\npackage:com.google.android.gms\n"
                          "package:com.sec.android.app.launcher",
                          "Zarvo Device not found，please connect with usb\n"},
+                 .status = Status::Disconnected},
+        PollCase{.name = "PhoneBesideTheHeadset",
+                 .headset = phone_beside_the_headset,
+                 .apk_file = true,
+                 .pulls = 3,
+                 .calls = {list_packages, list_packages, list_packages},
+                 .running = "",
+                 .notices = {more_than_one_notice},
+                 .log = {"adb cannot tell which device is the Zarvo VR Device: adb: more than one device/emulator",
+                         more_than_one_notice.text},
                  .status = Status::Disconnected},
         PollCase{.name = "ReadyHeadset",
                  .headset = test::ready_headset,
@@ -363,6 +391,33 @@ INSTANTIATE_TEST_SUITE_P(
                     .connected_after = true,
                     .identity = old_identity,
                     .log_starts = {"adb is there but cannot be run", "PermissionError: "}},
+        FailureCase{.name = "AdbOfAnotherFormat",
+                    .arrange = [](const test::FakeHeadset& h) { h.replace_adb_with("not a program\n"); },
+                    .status_before = Status::Connected,
+                    .connected_before = true,
+                    .calls = {},
+                    .results = {not_found, not_found},
+                    .notices = {adb_not_a_program_notice},
+                    .status_after = Status::Connected,
+                    .connected_after = true,
+                    .identity = old_identity,
+                    .log_starts = {"adb is there but cannot be run: this system cannot start it",
+                                   "PermissionError: cannot start"}},
+        FailureCase{.name = "AdbWithABadInterpreterLine",
+                    .arrange =
+                        [](const test::FakeHeadset& h) {
+                            h.replace_adb_with(test::script_for_a_missing_interpreter);
+                        },
+                    .status_before = Status::Connected,
+                    .connected_before = true,
+                    .calls = {},
+                    .results = {not_found, not_found},
+                    .notices = {adb_not_a_program_notice},
+                    .status_after = Status::Connected,
+                    .connected_after = true,
+                    .identity = old_identity,
+                    .log_starts = {"adb is there but cannot be run: this system cannot start it",
+                                   "PermissionError: cannot start"}},
         FailureCase{.name = "InvalidPackageList",
                     .arrange = [](const test::FakeHeadset& h) { h.set_state(invalid_utf8_for("pm list packages")); },
                     .status_before = Status::Connected,
@@ -568,6 +623,25 @@ INSTANTIATE_TEST_SUITE_P(
                  .store_kept = true,
                  .status = Status::Disconnected}),
     test::row_name);
+
+// Told once while adb keeps refusing; again once the answer has changed
+// (the phone unplugged, then plugged in again), never as a lost headset.
+TEST_F(AdbManagerTest, PhoneBesideTheHeadsetIsToldOnceUntilItChanges)
+{
+    headset.set_state(phone_beside_the_headset());
+    manager.get_csv(get_temp_csv_dir());
+    manager.get_csv(get_temp_csv_dir());
+    EXPECT_EQ(notices.notices(), std::vector<test::Notice>{more_than_one_notice});
+
+    headset.set_state(test::ready_headset());
+    manager.get_csv(get_temp_csv_dir());
+    EXPECT_EQ(get_device().device_connect_status, Status::Connected);
+
+    headset.set_state(phone_beside_the_headset());
+    manager.get_csv(get_temp_csv_dir());
+    manager.get_csv(get_temp_csv_dir());
+    EXPECT_EQ(notices.notices(), (std::vector<test::Notice>{more_than_one_notice, more_than_one_notice}));
+}
 
 TEST_F(AdbManagerTest, WhileTheLossNoticeIsOpenTheRecordStillSaysConnected)
 {
@@ -918,7 +992,7 @@ TEST_F(AdbManagerTest, ChildrenTakeTheHeadsetFromAndroidSerial)
     headset.set_state(state);
     test::set_env("ANDROID_SERIAL", std::nullopt);
     manager.get_csv(get_temp_csv_dir());
-    EXPECT_EQ(notices.notices(), std::vector<test::Notice>{device_notice});
+    EXPECT_EQ(notices.notices(), std::vector<test::Notice>{more_than_one_notice});
     EXPECT_EQ(get_device().device_connect_status, Status::Disconnected);
 
     headset.clear_calls();

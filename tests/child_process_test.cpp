@@ -180,6 +180,19 @@ INSTANTIATE_TEST_SUITE_P(
                   ChildRun::Outcome::NotPermitted},
         StartCase{"Folder", [](const test::FakeHeadset&) {},
                   [](const test::FakeHeadset& h) { return h.performance_dir(); },
+                  ChildRun::Outcome::NotPermitted},
+        // May be run, yet the system cannot start it ("Exec format error",
+        // "bad interpreter"): as little use as a file without the right.
+        StartCase{"TextWithTheRightToRun", [](const test::FakeHeadset& h) { h.replace_adb_with("not a program\n"); },
+                  [](const test::FakeHeadset& h) { return path_from_utf8(h.adb()); },
+                  ChildRun::Outcome::NotPermitted},
+        StartCase{"ScriptForAMissingInterpreter",
+                  [](const test::FakeHeadset& h) { h.replace_adb_with(test::script_for_a_missing_interpreter); },
+                  [](const test::FakeHeadset& h) { return path_from_utf8(h.adb()); },
+                  ChildRun::Outcome::NotPermitted},
+        StartCase{"ProgramForAnotherMachine",
+                  [](const test::FakeHeadset& h) { h.replace_adb_with(test::program_for_another_machine()); },
+                  [](const test::FakeHeadset& h) { return path_from_utf8(h.adb()); },
                   ChildRun::Outcome::NotPermitted}),
     test::row_name);
 

@@ -443,6 +443,32 @@ TEST_F(Program, UnauthorizedHeadsetIsToldWhatToDo)
     EXPECT_TRUE(windows_titled("ADB").empty());
 }
 
+// A phone beside the headset with no headset chosen: adb refuses every
+// command, and the user is pointed to the Headset list, once, with adb's own
+// words in the error log. Once only the headset is left, it is found.
+TEST_F(Program, PhoneBesideTheHeadsetPointsToTheHeadsetList)
+{
+    test::HeadsetState state = test::ready_headset();
+    test::HeadsetState phone = test::other_android_device();
+    phone.serial = "R58M40ABCDE";
+    state.devices = {phone};
+    headset.set_state(state);
+    start();
+
+    close_and_wait(wait_for_notice());
+    ASSERT_TRUE(wait_for([&] { return headset.calls().size() >= 4; }, 15s));
+    EXPECT_TRUE(windows_titled("ADB").empty());
+    const auto messages = home.error_log_messages();
+    ASSERT_EQ(messages.size(), 2u) << home.error_log_text();
+    EXPECT_EQ(messages[0], "adb cannot tell which device is the Zarvo VR Device: adb: more than one device/emulator");
+    EXPECT_NE(messages[1].find("Choose the headset in the Headset list on the Device tab."), std::string::npos);
+
+    state.devices.clear();
+    headset.set_state(state);
+    ASSERT_TRUE(wait_for([&] { return has_pulled(headset.calls()); }, 15s));
+    EXPECT_TRUE(windows_titled("ADB").empty());
+}
+
 // A chosen Wi-Fi headset out of range is connected again by itself, every
 // 5 s, and the polling goes on with it once it is back.
 TEST_F(Program, DroppedWifiHeadsetComesBackByItself)

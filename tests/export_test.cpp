@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -644,6 +645,144 @@ TEST_F(ExportFixture, FolderIsLockedForTheWholeExport)
     EXPECT_EQ(tree_of(exported), before);
     EXPECT_FALSE(fs::exists(user_dir / ".ExportCSV.lock"));
     EXPECT_FALSE(ExportFolderLock(exported).busy());
+}
+
+// What a power cut or a crash leaves in the lock's place names no running
+// export: whatever it holds and however old, the export takes it over.
+struct DamagedExportLockCase {
+    const char* name;
+    std::string content;
+    bool hour_old = false;
+};
+
+class DamagedExportLock : public ExportFixture, public testing::WithParamInterface<DamagedExportLockCase> {};
+
+TEST_P(DamagedExportLock, IsTakenOverAndTheExportRuns)
+{
+    const DamagedExportLockCase& row = GetParam();
+    const fs::path lock = user_dir / ".ExportCSV.lock";
+    test::write_file(lock, row.content);
+    if (row.hour_old)
+        fs::last_write_time(lock, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    headset.set_state(test::ready_headset());
+    const auto window = open_window(false);
+    get_device().device_connect_status = ZARVO_DEVICE_STATUS::Connected;
+
+    window->export_csv_files();
+
+    EXPECT_EQ(tree_of(exported), after_good_pull(before, headset.performance_dir()));
+    EXPECT_EQ(notices.notices(), std::vector<Notice>{});
+    EXPECT_EQ(pulls().size(), 1u);
+    EXPECT_FALSE(fs::exists(lock));
+}
+
+std::string export_lock_bytes()
+{
+    std::string bytes;
+    for (int at = 0; at < 300; ++at)
+        bytes += static_cast<char>((at * 53 + 7) % 256);
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contents, DamagedExportLock,
+    testing::Values(DamagedExportLockCase{.name = "Empty", .content = ""},
+                    DamagedExportLockCase{.name = "EmptyAndAnHourOld", .content = "", .hour_old = true},
+                    DamagedExportLockCase{.name = "Zeros", .content = std::string(4096, '\0')},
+                    DamagedExportLockCase{.name = "RandomBytes", .content = export_lock_bytes(), .hour_old = true}),
+    test::row_name);
+
+// What cannot be taken over is named, with what to do, and nothing changes.
+struct BlockedExportLockCase {
+    const char* name;
+    bool folder;  // a folder in the lock's place, else a file that may not be changed
+    const char* locale;
+    const char* text;  // "%1": the lock's path
+};
+
+class BlockedExportLock : public ExportFixture, public testing::WithParamInterface<BlockedExportLockCase> {};
+
+TEST_P(BlockedExportLock, NamesTheLockAndChangesNothing)
+{
+    const BlockedExportLockCase& row = GetParam();
+    const fs::path lock = user_dir / ".ExportCSV.lock";
+    if (row.folder) {
+        fs::create_directory(lock);
+    } else {
+        test::write_file(lock, "");
+        if (!test::make_unremovable(lock))
+            GTEST_SKIP() << "this file system cannot make a file unremovable";
+    }
+    restart_core_services(row.locale);
+    headset.set_state(test::ready_headset());
+    const auto window = open_window(false);
+    get_device().device_connect_status = ZARVO_DEVICE_STATUS::Connected;
+
+    window->export_csv_files();
+    restart_core_services("en_US.UTF-8");
+    if (!row.folder)
+        test::undo_unremovable(lock);
+
+    EXPECT_EQ(tree_of(exported), before);
+    EXPECT_EQ(notices.notices(),
+              (std::vector<Notice>{{"Export CSV", with_marks(row.text, {path_to_utf8(lock)}) + "\n"}}));
+    EXPECT_EQ(pulls().size(), 0u);
+    const auto records = home.error_log_messages();
+    ASSERT_FALSE(records.empty());
+    EXPECT_NE(records.back().find(path_to_utf8(lock)), std::string::npos) << records.back();
+}
+
+constexpr const char* export_lock_blocked =
+    "The export failed: the lock %1 that keeps two exports from writing into one folder cannot be taken: a "
+    "folder, or a file that may not be changed, is in its place. Remove it (or make it writable), then export "
+    "again. Nothing was changed.";
+
+INSTANTIATE_TEST_SUITE_P(
+    InTheWay, BlockedExportLock,
+    testing::Values(BlockedExportLockCase{.name = "Folder",
+                                          .folder = true,
+                                          .locale = "en_US.UTF-8",
+                                          .text = export_lock_blocked},
+                    BlockedExportLockCase{.name = "ImmutableFile",
+                                          .folder = false,
+                                          .locale = "en_US.UTF-8",
+                                          .text = export_lock_blocked},
+                    BlockedExportLockCase{.name = "FolderInChinese",
+                                          .folder = true,
+                                          .locale = "zh_CN.UTF-8",
+                                          .text = "导出失败：无法获取防止两个导出同时写入同一文件夹的锁文件 %1："
+                                                  "该位置是一个文件夹，或是一个不允许修改的文件。"
+                                                  "请将其删除（或使其可写），然后再导出。未做任何更改。"}),
+    test::row_name);
+
+// Two accounts whose "ExportCSV" links lead to one shared folder export into
+// the same files: the lock lies beside that folder, so the second waits its
+// turn instead of taking the first one's files for its own.
+TEST_F(ExportFixture, SharedFolderBehindTwoLinksIsLockedOnce)
+{
+    const QTemporaryDir shared_place;
+    ASSERT_TRUE(shared_place.isValid());
+    const fs::path shared = fs::path(shared_place.path().toStdString()) / "team_exports";
+    fs::rename(exported, shared);
+    fs::create_directory_symlink(shared, exported);
+    const QTemporaryDir other_account;  // the other account's user data directory
+    ASSERT_TRUE(other_account.isValid());
+    const fs::path other_link = fs::path(other_account.path().toStdString()) / "ExportCSV";
+    fs::create_directory_symlink(shared, other_link);
+    headset.set_state(test::ready_headset());
+    const auto window = open_window(false);
+    get_device().device_connect_status = ZARVO_DEVICE_STATUS::Connected;
+    const ExportFolderLock other(other_link);
+    ASSERT_FALSE(other.busy());
+    EXPECT_EQ(other.path(), fs::canonical(shared.parent_path()) / ".team_exports.lock");
+
+    window->export_csv_files();
+
+    EXPECT_EQ(tree_of(shared), before);
+    EXPECT_EQ(notices.notices(),
+              (std::vector<Notice>{{"Export CSV", with_marks(folder_locked, {path_to_utf8(exported)})}}));
+    EXPECT_EQ(pulls().size(), 0u) << home.error_log_text();
+    EXPECT_FALSE(fs::exists(user_dir / ".ExportCSV.lock"));
 }
 
 // The export's own notices are in the user's language too.

@@ -24,11 +24,14 @@ namespace {
 using test::PrintTo;
 using Status = ZARVO_DEVICE_STATUS;
 
-const test::Notice device_notice{"ADB", "Zarvo Device not found，please connect with usb\n"};
 const test::Notice unauthorized_notice{
     "ADB",
     "The Zarvo VR Device does not allow USB debugging from this computer yet. Put the headset on, choose "
     "\"Allow\" when it asks to allow USB debugging, and tick \"Always allow from this computer\".\n"};
+
+const test::Notice more_than_one_notice{
+    "ADB", "More than one Android device is attached (a phone beside the headset, say), and adb does not know "
+           "which one is the Zarvo VR Device. Choose the headset in the Headset list on the Device tab.\n"};
 
 class ChosenHeadset : public test::CoreServicesTest {
 protected:
@@ -66,9 +69,9 @@ protected:
 
 TEST_F(ChosenHeadset, EveryChildOfTheSequenceReachesTheChosenHeadset)
 {
-    // Two headsets and no choice: adb refuses, as before.
+    // Two headsets and no choice: adb refuses, and the user is sent to the list.
     pull();
-    EXPECT_EQ(notices.notices(), std::vector<test::Notice>{device_notice});
+    EXPECT_EQ(notices.notices(), std::vector<test::Notice>{more_than_one_notice});
     EXPECT_EQ(get_device().device_connect_status, Status::Disconnected);
 
     headset.clear_calls();

@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace zarvo {
 namespace {
 
@@ -131,6 +133,43 @@ TEST_F(HeadsetPanelTest, WifiDialogRunsNothingOnBadInputAndPicksTheConnectedHead
     EXPECT_EQ(headset_choice().serial(), "");
     EXPECT_FALSE(headset.state().wifi->connected);
     EXPECT_EQ(panel.answer_label->text(), "disconnected 192.168.1.40:5555");
+}
+
+// Right after start, with nothing chosen and the list never asked for, one
+// press switches the one headset on USB to Wi-Fi and picks it.
+TEST_F(HeadsetPanelTest, SwitchToWifiTakesOnePressAfterStart)
+{
+    test::HeadsetState state = test::ready_headset();
+    state.wifi = test::WifiSide{.address = "192.168.1.40", .port = 5555};
+    headset.set_state(state);
+    const auto window = open_window(false);
+    HeadsetPanel& panel = *window->headset_panel;
+
+    panel.switch_button->click();
+    EXPECT_TRUE(settle(panel));
+
+    EXPECT_EQ(headset_choice().serial(), "192.168.1.40:5555") << panel.answer_label->text().toStdString();
+    EXPECT_TRUE(headset.state().wifi->connected);
+    EXPECT_EQ(panel.headset_list->currentText(), "Zarvo Neo 3 (Wi-Fi) 192.168.1.40:5555");
+    const auto calls = headset.calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front(), (test::Args{headset.adb(), "devices", "-l"}));
+    EXPECT_NE(std::find(calls.begin(), calls.end(), test::Args{headset.adb(), "tcpip", "5555"}), calls.end());
+}
+
+// Two headsets on USB and none chosen: the press asks which one.
+TEST_F(HeadsetPanelTest, SwitchToWifiWithTwoOnUsbAsksForThePick)
+{
+    headset.set_state(two_headsets());
+    const auto window = open_window(false);
+    HeadsetPanel& panel = *window->headset_panel;
+
+    panel.switch_button->click();
+    EXPECT_TRUE(settle(panel));
+
+    EXPECT_EQ(panel.answer_label->text(), "Pick the headset attached by USB in the Headset list first.");
+    EXPECT_EQ(panel.headset_list->count(), 3);
+    EXPECT_EQ(headset.calls(), (std::vector<test::Args>{{headset.adb(), "devices", "-l"}}));
 }
 
 struct RequestRow {

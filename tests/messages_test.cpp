@@ -42,6 +42,12 @@ INSTANTIATE_TEST_SUITE_P(
                         "The export failed: the performance logs could not be copied from the Zarvo VR Device. "
                         "The earlier export was kept. Check the USB connection and try again.",
                         "导出失败：无法从Zarvo设备复制性能日志。已保留之前导出的文件。请检查USB连接后重试。"},
+        TranslationCase{"MoreThanOneDeviceNotice", "zh_CN",
+                        "More than one Android device is attached (a phone beside the headset, say), and adb does "
+                        "not know which one is the Zarvo VR Device. Choose the headset in the Headset list on the "
+                        "Device tab.",
+                        "连接了多台Android设备（例如头显旁还连着一部手机），adb无法确定哪一台是Zarvo设备。"
+                        "请在 Device 页的 Headset 列表中选择头显。"},
         TranslationCase{"OtherChineseIsEnglish", "zh_TW", "adb disconnected.", "adb disconnected."}),
     test::row_name);
 
@@ -71,14 +77,14 @@ TEST(Catalogue, PathMarkerIsKeptByTheChineseText)
         with_two += markers(english, "%2");
         ++walked;
     }
-    EXPECT_EQ(with_path, 12u);
+    EXPECT_EQ(with_path, 14u);
     EXPECT_EQ(with_two, 4u);
     // Every entry was looked at: the notices' texts (the export's, the
     // unauthorized headset's and the second copy's among them), the start-up
     // failures', the Session tab's with its timeline and report, and those of
     // logs that cannot be read (the reference's refusals, the live view's
     // banner, adb that may not be run).
-    EXPECT_EQ(walked, 106u);
+    EXPECT_EQ(walked, 110u);
 }
 
 struct LocaleCase {

@@ -7,6 +7,8 @@
 #include "support/session_logs.h"
 #include "support/window_fixture.h"
 
+#include "headset_panel.h"
+
 #include "Data/session_summary.h"
 #include "Graph/chart_layout.h"
 
@@ -21,6 +23,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTextDocument>
 
 #include <atomic>
 #include <memory>
@@ -173,6 +176,52 @@ TEST_F(SessionTabTest, SummarisesEverySampleOnlyWhenTheSamplesChange)
     reread(*window);
     EXPECT_NE(window->session_tab->review(), first);
     EXPECT_EQ(cell(*window, SummaryRow::samples, SessionTab::session_column), "301");
+}
+
+// Text from a log, a file name or adb is never markup: an SDK version or an
+// app name with tags shows as written, tags and all, in every label that
+// shows such text, and in the tool tips that quote a path or a log.
+TEST_F(SessionTabTest, TextFromLogsFilesAndAdbIsShownAsPlainText)
+{
+    const std::string app = "com.zarvo.<b>demo";
+    const std::string sdk = "<h1>BIG</h1><img src=/usr/share/pixmaps/zarvo.png>";
+    auto samples = test::steady_samples(5);
+    for (auto& sample : samples)
+        sample.sdk_version = sdk;
+    const auto window = open_window(false);
+    show_app(*window, app, samples);
+    reread(*window);
+    const std::string adb_words = "<i>adb</i>: <a href=\"x\">failed</a>";
+    window->device_name_lable->setText(QString::fromStdString(adb_words));
+    window->headset_panel->answer_label->setText(QString::fromStdString(adb_words));
+    window->show_log_problem("The newest log of <b>x</b> cannot be read: <h2>cell</h2>");
+
+    struct Shown {
+        const char* name;
+        const QLabel* label;
+        std::string text;
+    };
+    const Shown shown[] = {
+        {"SDK version", window->sdk_version_label, "SDK Version : " + sdk},
+        {"session", window->session_tab->session_label, "This session: " + app},
+        {"device name", window->device_name_lable, adb_words},
+        {"adb's answer", window->headset_panel->answer_label, adb_words},
+        {"log problem", window->log_problem_label, "The newest log of <b>x</b> cannot be read: <h2>cell</h2>"},
+    };
+    for (const Shown& row : shown) {
+        ASSERT_TRUE(Qt::mightBeRichText(QString::fromStdString(row.text))) << row.name;  // Qt would take it as markup
+        EXPECT_EQ(row.label->text().toStdString(), row.text) << row.name;
+        EXPECT_EQ(row.label->textFormat(), Qt::PlainText) << row.name;
+        // Drawn as written: on one line as wide as its characters, not a
+        // heading and a picture (a wrapping label chooses its own width).
+        const int written = row.label->fontMetrics().horizontalAdvance(row.label->text());
+        if (!row.label->wordWrap()) {
+            EXPECT_GE(row.label->sizeHint().width(), written) << row.name;
+        }
+    }
+    QTextDocument tip;
+    tip.setHtml(window->log_problem_label->toolTip());
+    EXPECT_EQ(tip.toPlainText().toStdString(), "The newest log of <b>x</b> cannot be read: <h2>cell</h2>");
 }
 
 struct EmptyCase {

@@ -552,7 +552,8 @@ struct SecondCopyCase {
     const char* refusal;  // the refusal's first line on standard error
 };
 
-class SecondCopy : public testing::TestWithParam<SecondCopyCase> {
+// Copies of the program on one test home.
+class CopiesOfTheTool : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -591,6 +592,8 @@ protected:
     const fs::path lock = home.path() / "ZarvoPerformanceData" / ".zarvo_performance_tool.lock";
     const test::FakeHeadset headset{test::no_headset()};
 };
+
+class SecondCopy : public CopiesOfTheTool, public testing::WithParamInterface<SecondCopyCase> {};
 
 // The second copy says why it ends, in the user's language, after the first
 // has brought its window to the front; the first runs on. Once the first has
@@ -631,6 +634,121 @@ INSTANTIATE_TEST_SUITE_P(
                                    .locale = "zh_CN.UTF-8",
                                    .refusal = "ZARVO Performance Tool 已在本账户下运行。系统允许时其窗口已被移到最前："
                                               "请使用该窗口，或先将其关闭再重新启动本工具。"}),
+    test::row_name);
+
+// What a power cut, a crash or a stray program leaves where the lock lies.
+// None names a running copy: each is taken over, however old, and the tool
+// starts as if nothing were there.
+struct DamagedLockCase {
+    const char* name;
+    std::string content;
+    bool hour_old = false;
+};
+
+class DamagedLock : public CopiesOfTheTool, public testing::WithParamInterface<DamagedLockCase> {};
+
+std::string bytes_that_name_nothing()
+{
+    std::string bytes;
+    for (int at = 0; at < 512; ++at)
+        bytes += static_cast<char>((at * 37 + 11) % 256);
+    return bytes;
+}
+
+TEST_P(DamagedLock, IsTakenOverAndNeverLocksTheUserOut)
+{
+    const DamagedLockCase& row = GetParam();
+    fs::create_directories(lock.parent_path());
+    test::write_file(lock, row.content);
+    if (row.hour_old)
+        fs::last_write_time(lock, fs::file_time_type::clock::now() - 1h);
+
+    const auto copy = start("en_US.UTF-8");
+    ASSERT_TRUE(copy->waitForStarted(10000));
+    EXPECT_FALSE(copy->waitForFinished(3000)) << copy->readAllStandardError().toStdString();
+    // The lock is the running copy's now: it names it.
+    const std::string pid = std::to_string(copy->processId());
+    EXPECT_TRUE(test::wait_for([&] { return test::read_file(lock).rfind(pid + "\n", 0) == 0; }, 10s))
+        << test::read_file(lock);
+    // And it refuses a second copy as a lock of its own does.
+    const auto second = start("en_US.UTF-8");
+    EXPECT_TRUE(second->waitForFinished(30000));
+    EXPECT_EQ(second->exitCode(), 1);
+    end(*copy);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contents, DamagedLock,
+    testing::Values(DamagedLockCase{.name = "Empty", .content = ""},
+                    DamagedLockCase{.name = "EmptyAndAnHourOld", .content = "", .hour_old = true},
+                    DamagedLockCase{.name = "Zeros", .content = std::string(4096, '\0')},
+                    DamagedLockCase{.name = "RandomBytes", .content = bytes_that_name_nothing()},
+                    DamagedLockCase{.name = "RandomBytesAnHourOld",
+                                    .content = bytes_that_name_nothing(),
+                                    .hour_old = true},
+                    DamagedLockCase{.name = "CutAfterTheProcessNumber", .content = "4194303"},
+                    DamagedLockCase{.name = "AnotherMachine",
+                                    .content = "4194303\nzarvo_performance_tool\nsome-other-machine\n"}),
+    test::row_name);
+
+// What cannot be taken over: the tool starts all the same (nobody is locked
+// out) and says which file is in the way and what to do, in the user's language.
+struct BlockedLockCase {
+    const char* name;
+    bool folder;  // a folder in the lock's place, else a file that may not be changed
+    const char* locale;
+    const char* text;  // "%1": the lock's path
+};
+
+class BlockedLock : public CopiesOfTheTool, public testing::WithParamInterface<BlockedLockCase> {};
+
+TEST_P(BlockedLock, NamesTheFileAndTheToolStartsAllTheSame)
+{
+    const BlockedLockCase& row = GetParam();
+    fs::create_directories(lock.parent_path());
+    if (row.folder) {
+        fs::create_directory(lock);
+    } else {
+        test::write_file(lock, "");
+        if (!test::make_unremovable(lock))
+            GTEST_SKIP() << "this file system cannot make a file unremovable";
+    }
+
+    const auto copy = start(row.locale);
+    ASSERT_TRUE(copy->waitForStarted(10000));
+    const bool ended = copy->waitForFinished(3000);
+    if (!row.folder)
+        test::undo_unremovable(lock);
+    EXPECT_FALSE(ended);
+    end(*copy);
+    std::string text = row.text;
+    text.replace(text.find("%1"), 2, path_to_utf8(lock));
+    const std::string said = copy->readAllStandardError().toStdString();
+    EXPECT_NE(said.find("zarvo_performance_tool: " + text + "\n"), std::string::npos) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InTheWay, BlockedLock,
+    testing::Values(
+        BlockedLockCase{.name = "Folder",
+                        .folder = true,
+                        .locale = "en_US.UTF-8",
+                        .text = "Cannot take the lock %1 that keeps a second copy of the tool from starting: a "
+                                "folder, or a file that may not be changed, is in its place. Remove it (or make "
+                                "it writable), then start the tool again. Until then a second copy of the tool "
+                                "is not refused."},
+        BlockedLockCase{.name = "ImmutableFile",
+                        .folder = false,
+                        .locale = "en_US.UTF-8",
+                        .text = "Cannot take the lock %1 that keeps a second copy of the tool from starting: a "
+                                "folder, or a file that may not be changed, is in its place. Remove it (or make "
+                                "it writable), then start the tool again. Until then a second copy of the tool "
+                                "is not refused."},
+        BlockedLockCase{.name = "FolderInChinese",
+                        .folder = true,
+                        .locale = "zh_CN.UTF-8",
+                        .text = "无法获取防止本工具重复启动的锁文件 %1：该位置是一个文件夹，或是一个不允许修改的文件。"
+                                "请将其删除（或使其可写），然后重新启动本工具。在此之前，本工具不会阻止第二个副本启动。"}),
     test::row_name);
 
 }  // namespace

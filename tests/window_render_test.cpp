@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <sstream>
 
 namespace zarvo {
 namespace {
@@ -146,6 +147,30 @@ TEST_F(Rendering, EveryChartStaysWholeInsideTheView)
     EXPECT_GE(origin.y() + bottom->top(), 0);
     EXPECT_LE(origin.y() + bottom->top() + bottom->height() + labels_below, viewport.height());
     test::save_window_picture(*window->root, fs::path(ZARVO_BUILD_DIR) / "window_scrolled.png");
+}
+
+// An SDK version written as markup shows as written, tags and all; the
+// picture is window_markup.png.
+TEST_F(Rendering, MarkupInALogShowsAsWritten)
+{
+    std::unique_ptr<ZarvoGraphWindow> window;
+    ASSERT_NO_FATAL_FAILURE(show_two_apps(window));
+
+    const std::string sdk = "<h1>BIG</h1><img src=/usr/share/pixmaps/debian-logo.png>";
+    const fs::path log = store() / test::FakeHeadset::log_name;
+    std::istringstream in(test::read_file(log));
+    std::string text;
+    std::string line;
+    for (bool header = true; std::getline(in, line); header = false)
+        text += (header ? line : line.substr(0, line.rfind(',') + 1) + sdk) + "\n";
+    test::write_file(log, text);
+    reread(*window);
+    QTest::qWait(300);
+
+    const QLabel* label = window->sdk_version_label;
+    EXPECT_EQ(label->text().toStdString(), "SDK Version : " + sdk);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    test::save_window_picture(*window->root, fs::path(ZARVO_BUILD_DIR) / "window_markup.png");
 }
 
 // A NUL byte in a cell of the shown app's log: the line above the charts

@@ -20,10 +20,16 @@ constexpr const char* device_not_found_text = "Zarvo Device not found，please c
 constexpr const char* adb_not_found_text = "adb not found, please add adb to environment variables.";
 constexpr const char* adb_not_runnable_text =
     "adb is there but cannot be run: the file is not executable. Please make it executable or replace it.";
+constexpr const char* adb_not_a_program_text =
+    "adb is there but cannot be run: this system cannot start it (a program for another system, or a script "
+    "whose interpreter is missing). Please replace it with the platform-tools adb for this computer.";
 constexpr const char* apk_not_found_text = "Please install Zarvo_Performance_Tool apk to Zarvo Device.";
 constexpr const char* unauthorized_text =
     "The Zarvo VR Device does not allow USB debugging from this computer yet. Put the headset on, choose "
     "\"Allow\" when it asks to allow USB debugging, and tick \"Always allow from this computer\".";
+constexpr const char* more_than_one_text =
+    "More than one Android device is attached (a phone beside the headset, say), and adb does not know which "
+    "one is the Zarvo VR Device. Choose the headset in the Headset list on the Device tab.";
 
 bool contains(const std::string& text, const std::string& part)
 {
@@ -102,8 +108,33 @@ std::string ending_text(const ChildRun& run, const AdbLimits& limits)
 // any other in the error log.
 class ProgramNotRunnable : public PermissionError {
 public:
-    using PermissionError::PermissionError;
+    ProgramNotRunnable(const std::string& what, bool may_be_run) : PermissionError(what), may_be_run(may_be_run) {}
+    // The file may be run (a regular file with an execute right), yet the
+    // system cannot start it.
+    bool may_be_run;
 };
+
+// A regular file with an execute right for someone.
+bool has_execute_right(const std::filesystem::path& file)
+{
+    std::error_code code;
+    const auto status = std::filesystem::status(file, code);
+    using std::filesystem::perms;
+    return !code && std::filesystem::is_regular_file(status) &&
+           (status.permissions() & (perms::owner_exec | perms::group_exec | perms::others_exec)) != perms::none;
+}
+
+// The "cannot be run" notice's words for `failure`.
+const char* not_runnable_text(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ProgramNotRunnable& error) {
+        return error.may_be_run ? adb_not_a_program_text : adb_not_runnable_text;
+    } catch (...) {
+        return adb_not_runnable_text;
+    }
+}
 
 // Whether `failure` is of the kind `Kind`. Only the kind is asked here; the
 // failure itself is reported by the caller.
@@ -186,7 +217,12 @@ std::string ADBManager::run(const std::vector<std::string>& command, std::option
     case ChildRun::Outcome::ProgramNotFound:
         throw FileNotFoundError("cannot start " + program + ": no such program file (" + child.message + ")");
     case ChildRun::Outcome::NotPermitted:
-        throw ProgramNotRunnable("cannot start " + program + ": the file may not be run (" + child.message + ")");
+        if (has_execute_right(path_from_utf8(program)))
+            throw ProgramNotRunnable("cannot start " + program + ": this system cannot run the file (" +
+                                         child.message + ")",
+                                     true);
+        throw ProgramNotRunnable("cannot start " + program + ": the file may not be run (" + child.message + ")",
+                                 false);
     case ChildRun::Outcome::StartFailed:
         throw OSError("cannot start " + program + ": " + child.message);
     case ChildRun::Outcome::Refused:
@@ -291,7 +327,7 @@ std::string ADBManager::check_and_run(const std::vector<std::string>& command, S
     }
 
     isconnected = true;
-    told_unauthorized_ = false;
+    told_refusal_ = AdbRefusal::none;
     headset_choice().mark_reached(serial);
     if (!read_identity(serial))
         sequence.failed = true;
@@ -322,19 +358,26 @@ bool ADBManager::tell_refusal(const ChildRun& listing, const std::string& serial
         // Device tab says so): no headset-not-found notice for it.
         headset_choice().mark_lost(serial);
         if (headset_choice().to_reconnect() == serial) {
-            told_unauthorized_ = false;
+            told_refusal_ = AdbRefusal::none;
             return true;
         }
     }
-    if (refusal != AdbRefusal::unauthorized) {
-        told_unauthorized_ = false;
+    const char* text = refusal == AdbRefusal::unauthorized    ? unauthorized_text
+                       : refusal == AdbRefusal::more_than_one ? more_than_one_text
+                                                              : nullptr;
+    if (!text) {
+        told_refusal_ = AdbRefusal::none;
         return false;
     }
-    // Attached, yet waiting for the user to allow it: say so instead of
-    // saying that no headset is there, once for a run of such answers.
-    if (!told_unauthorized_.exchange(true)) {
-        set_log_text(_(unauthorized_text));
-        show_notice("ADB", _(unauthorized_text));
+    // Attached, yet waiting for the user (to allow it, or to say which
+    // device is the headset): say so instead of saying that no headset is
+    // there, once for a run of such answers.
+    if (told_refusal_.exchange(refusal) != refusal) {
+        if (refusal == AdbRefusal::more_than_one)
+            set_log_text("adb cannot tell which device is the Zarvo VR Device: " +
+                         child_output_for_log(listing.error_output));
+        set_log_text(_(text));
+        show_notice("ADB", _(text));
     }
     return true;
 }
@@ -357,8 +400,9 @@ void ADBManager::handle_failure(std::exception_ptr failure, const std::string& p
             }
         } else if (is_kind<ProgramNotRunnable>(failure) && !is_show_adb_not_runnable_.exchange(true)) {
             // Not "adb not found": the user must be told where the fault lies.
-            set_log_text(_(adb_not_runnable_text));
-            show_notice("ADB", _(adb_not_runnable_text));
+            const char* text = not_runnable_text(failure);
+            set_log_text(_(text));
+            show_notice("ADB", _(text));
         }
         report(failure, place);
     } catch (...) {

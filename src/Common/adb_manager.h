@@ -2,6 +2,7 @@
 // The only link to the headset: every exchange runs adb as a child process,
 // behind a check sequence that keeps the headset ready for measuring.
 
+#include "Common/adb_devices.h"
 #include "Common/child_process.h"
 #include "Common/failure_filter.h"
 #include "Common/shared_value.h"
@@ -113,7 +114,8 @@ private:
                      std::optional<ChildRun>* kept = nullptr);
     bool read_identity(const std::string& serial);
     // A package list without the home package: adb's complaint says whether
-    // the headset waits to be allowed, or a chosen Wi-Fi one went away. True
+    // the headset waits to be allowed, adb cannot tell which of several
+    // devices is meant, or a chosen Wi-Fi one went away. True
     // when that was told (or is being mended), instead of headset-not-found.
     bool tell_refusal(const ChildRun& listing, const std::string& serial);
     void handle_failure(std::exception_ptr failure, const std::string& place) noexcept;
@@ -131,8 +133,10 @@ private:
     // Set while one thread tells the loss of the headset, so that a second
     // thread that sees the same loss leaves it to the first.
     std::atomic<bool> telling_loss_{false};
-    // The unauthorized notice was shown for the current run of such answers.
-    std::atomic<bool> told_unauthorized_{false};
+    // The refusal whose notice was shown for the current run of such answers
+    // (the headset waits to be allowed, or adb has more than one device to
+    // choose from); none once adb answers otherwise.
+    std::atomic<AdbRefusal> told_refusal_{AdbRefusal::none};
 };
 
 }  // namespace zarvo

@@ -1,10 +1,13 @@
 #include "Common/child_process.h"
 
 #include "Common/child_launch.h"
+#include "Common/platform.h"
 #include "Data/errors.h"
 #include "Data/utf8.h"
 
+#include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -266,6 +269,41 @@ std::optional<ChildRun::End> ChildWatch::verdict(std::size_t output_bytes, std::
 
 namespace {
 
+// The first bytes of a file, as many as it has up to `count`.
+QByteArray first_bytes(const QString& file, qint64 count)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    return in.read(count);
+}
+
+// An executable file that failed to start and that this system cannot run
+// whatever is tried again: a script whose interpreter is missing, a program
+// built for another machine, or neither a program nor a script ("Exec
+// format error"). Read from the file's first bytes, as the kernel does.
+bool not_a_program_for_this_system(const QString& file)
+{
+    if (is_windows())
+        return false;
+    const QByteArray head = first_bytes(file, 256);
+    if (head.startsWith("#!")) {
+        QByteArray line = head.mid(2);
+        line = line.left(line.indexOf('\n')).trimmed();
+        const qsizetype space = line.indexOf(' ');
+        const QFileInfo interpreter(QString::fromLocal8Bit(space < 0 ? line : line.left(space)));
+        return !interpreter.isFile() || !interpreter.isExecutable();
+    }
+    if (!head.startsWith("\x7f" "ELF"))
+        return true;
+    // Class, byte order and machine, against the running program's own.
+    const QByteArray own = first_bytes(QString::fromStdString(path_to_utf8(executable_path())), 20);
+    if (own.size() < 20 || head.size() < 20)
+        return false;
+    const auto kind = [](const QByteArray& header) { return header.mid(4, 2) + header.mid(18, 2); };
+    return kind(head) != kind(own);
+}
+
 // QProcess only says that a start failed; the file system says why.
 ChildRun::Outcome why_not_started(const QString& program)
 {
@@ -273,7 +311,7 @@ ChildRun::Outcome why_not_started(const QString& program)
     const QFileInfo info(file);
     if (file.isEmpty() || !info.exists())
         return ChildRun::Outcome::ProgramNotFound;
-    if (!info.isFile() || !info.isExecutable())
+    if (!info.isFile() || !info.isExecutable() || not_a_program_for_this_system(file))
         return ChildRun::Outcome::NotPermitted;
     return ChildRun::Outcome::StartFailed;
 }

@@ -29,7 +29,8 @@ struct ChildRun {
     enum class Outcome {
         Finished,         // the child ran and ended (see `end`)
         ProgramNotFound,  // no file by the program's name
-        NotPermitted,     // the file exists but may not be run (no execute right, a folder)
+        NotPermitted,     // the file exists but cannot be run (no execute right, a folder, not a
+                          // program for this system, a script whose interpreter is missing)
         StartFailed,      // it exists and looks runnable, yet could not be started
         Refused,          // not started: end_child_processes() has run
     };

@@ -112,6 +112,10 @@ const std::pair<const char*, const char*> session_tab_messages[] = {
 const std::pair<const char*, const char*> reading_messages[] = {
     {"adb is there but cannot be run: the file is not executable. Please make it executable or replace it.",
      "找到了adb，但无法运行：该文件没有执行权限。请为其添加执行权限或替换该文件。"},
+    {"adb is there but cannot be run: this system cannot start it (a program for another system, or a script "
+     "whose interpreter is missing). Please replace it with the platform-tools adb for this computer.",
+     "找到了adb，但无法运行：本系统无法启动它（它是为其他系统编译的程序，或是其解释器缺失的脚本）。"
+     "请将其替换为适用于本电脑的 platform-tools 中的 adb。"},
     {"The reference log holds no samples: it has no row after the header.",
      "参考日志中没有任何样本：表头之后没有数据行。"},
     {"The reference log is not a regular file.", "参考日志不是普通文件。"},
@@ -186,11 +190,27 @@ const std::map<std::string, std::string>& message_catalogue()
              "where the system allows it: use that window, or close it before you start the tool again.",
              "ZARVO Performance Tool 已在本账户下运行。系统允许时其窗口已被移到最前：请使用该窗口，"
              "或先将其关闭再重新启动本工具。"},
+            // A lock file that cannot be taken over; "%1" is its path.
+            {"Cannot take the lock %1 that keeps a second copy of the tool from starting: a folder, or a file "
+             "that may not be changed, is in its place. Remove it (or make it writable), then start the tool "
+             "again. Until then a second copy of the tool is not refused.",
+             "无法获取防止本工具重复启动的锁文件 %1：该位置是一个文件夹，或是一个不允许修改的文件。"
+             "请将其删除（或使其可写），然后重新启动本工具。在此之前，本工具不会阻止第二个副本启动。"},
+            {"The export failed: the lock %1 that keeps two exports from writing into one folder cannot be "
+             "taken: a folder, or a file that may not be changed, is in its place. Remove it (or make it "
+             "writable), then export again. Nothing was changed.",
+             "导出失败：无法获取防止两个导出同时写入同一文件夹的锁文件 %1：该位置是一个文件夹，或是一个不允许修改的文件。"
+             "请将其删除（或使其可写），然后再导出。未做任何更改。"},
             // The headset is attached but has not yet allowed USB debugging from this computer.
             {"The Zarvo VR Device does not allow USB debugging from this computer yet. Put the headset on, choose "
              "\"Allow\" when it asks to allow USB debugging, and tick \"Always allow from this computer\".",
              "Zarvo设备尚未允许这台电脑进行USB调试。请戴上头显，在询问是否允许USB调试时选择“允许”，"
              "并勾选“一律允许使用这台计算机进行调试”。"},
+            // More than one Android device attached and none chosen.
+            {"More than one Android device is attached (a phone beside the headset, say), and adb does not know "
+             "which one is the Zarvo VR Device. Choose the headset in the Headset list on the Device tab.",
+             "连接了多台Android设备（例如头显旁还连着一部手机），adb无法确定哪一台是Zarvo设备。"
+             "请在 Device 页的 Headset 列表中选择头显。"},
         };
         all.insert(std::begin(session_tab_messages), std::end(session_tab_messages));
         all.insert(std::begin(reading_messages), std::end(reading_messages));

@@ -106,22 +106,27 @@ std::optional<std::string> default_locale_code()
     return code;
 }
 
-std::filesystem::path executable_dir()
+std::filesystem::path executable_path()
 {
 #if defined(_WIN32)
     std::wstring buffer(32768, L'\0');
     const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
     buffer.resize(length);
-    return std::filesystem::path(buffer).parent_path();
+    return std::filesystem::path(buffer);
 #elif defined(__APPLE__)
     uint32_t size = 0;
     _NSGetExecutablePath(nullptr, &size);
     std::string buffer(size, '\0');
     _NSGetExecutablePath(buffer.data(), &size);
-    return std::filesystem::weakly_canonical(buffer.c_str()).parent_path();
+    return std::filesystem::weakly_canonical(buffer.c_str());
 #else
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    return std::filesystem::read_symlink("/proc/self/exe");
 #endif
+}
+
+std::filesystem::path executable_dir()
+{
+    return executable_path().parent_path();
 }
 
 const char* platform_line_end()

@@ -26,8 +26,9 @@ std::filesystem::path home_dir();
 // encoding suffix; nothing when no locale is set.
 std::optional<std::string> default_locale_code();
 
-// The directory that really holds the running executable, as the platform
-// reports it (not derived from argv[0]).
+// The running executable, and the directory that really holds it, as the
+// platform reports them (not derived from argv[0]).
+std::filesystem::path executable_path();
 std::filesystem::path executable_dir();
 
 // The line end of text files on this platform.

@@ -8,6 +8,7 @@
 #include "Data/errors.h"
 #include "Data/utf8.h"
 #include "Session/incident_model.h"
+#include "plain_text.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -70,6 +71,9 @@ SessionTab::SessionTab(QWidget* parent, SharedValue<IncidentThresholds>& thresho
 
     session_label = new QLabel(page);
     reference_label = new QLabel(page);
+    // An app's and a file's names, never markup.
+    session_label->setTextFormat(Qt::PlainText);
+    reference_label->setTextFormat(Qt::PlainText);
     open_reference_button = new QPushButton(session_text("Open reference log\u2026"), page);
     copy_button = new QPushButton(session_text("Copy summary"), page);
     QObject::connect(open_reference_button, &QPushButton::clicked, page, [this] { open_reference_log(); });
@@ -207,7 +211,7 @@ void SessionTab::show_labels()
     if (reference_) {
         reference_label->setText(QString::fromStdString(
             labelled("Reference:", path_to_utf8(reference_->file.filename()))));
-        reference_label->setToolTip(QString::fromStdString(path_to_utf8(reference_->file)));
+        reference_label->setToolTip(plain_tool_tip(QString::fromStdString(path_to_utf8(reference_->file))));
     } else {
         reference_label->setText(QString::fromStdString(labelled("Reference:", text_of("none"))));
         reference_label->setToolTip({});

@@ -344,6 +344,27 @@ void FakeHeadset::make_adb_unrunnable() const
                                                fs::perms::others_read);
 }
 
+std::string program_for_another_machine()
+{
+    std::string header = "\x7f" "ELF";
+    header += '\x01';  // 32-bit
+    header += '\x02';  // big-endian
+    header += '\x01';  // version
+    header.resize(16, '\0');
+    header += std::string("\x00\x02", 2);  // an executable
+    header += std::string("\x7f\xfe", 2);  // its machine
+    header.resize(64, '\0');
+    return header;
+}
+
+void FakeHeadset::replace_adb_with(const std::string& content) const
+{
+    remove_adb();
+    write_file(path_from_utf8(adb()), content);
+    fs::permissions(path_from_utf8(adb()), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                               fs::perms::others_read | fs::perms::others_exec);
+}
+
 fs::path FakeHeadset::performance_dir() const
 {
     return dir_ / "sdcard" / "Performance";

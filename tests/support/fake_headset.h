@@ -101,6 +101,12 @@ HeadsetState no_headset();
 // logs stay put: five minutes recorded across ten app turns.
 HeadsetState recorded_live_headset();
 
+// Contents of an adb that may be run but that the system cannot start.
+inline constexpr const char* script_for_a_missing_interpreter = "#!/nonexistent/zarvo-no-shell -e\nexit 0\n";
+// The header of an ELF program for a machine this one is not (32-bit,
+// big-endian, for a processor number no system uses).
+std::string program_for_another_machine();
+
 class FakeHeadset {
 public:
     // The name of the one log the headset holds in its performance folder.
@@ -129,6 +135,9 @@ public:
     void place_adb() const;
     // Replaces adb by a file that may not be run.
     void make_adb_unrunnable() const;
+    // Replaces adb by a file with the right to run that holds `content`
+    // (text, a script for a missing interpreter, another machine's program).
+    void replace_adb_with(const std::string& content) const;
     // The local folder that stands for "/sdcard/Performance".
     std::filesystem::path performance_dir() const;
 
