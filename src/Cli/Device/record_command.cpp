@@ -286,7 +286,8 @@ void add_record_command(CLI::App& app, CommandRun& chosen)
         ->check(at_least_one_second);
     command->footer("Prints the recorded log's path on standard output and the progress on standard error.\n"
                     "Exit status: 0 recorded, 2 no headset, no companion app or no row within --wait;\n"
-                    "128 + the signal when Ctrl-C or SIGTERM stopped it (what was recorded is pulled).");
+                    "128 + the signal when Ctrl-C, SIGTERM or SIGHUP (as SIGTERM) stopped it: the running adb\n"
+                    "ends at once and what was recorded is pulled within 10 s; a second signal ends it at once.");
     command->callback([options, &chosen] {
         chosen = [options](Streams& streams) {
             streams.err_is_terminal = error_stream_is_terminal();
