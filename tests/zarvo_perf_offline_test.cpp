@@ -18,6 +18,7 @@
 #endif
 
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -27,6 +28,8 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -148,7 +151,8 @@ struct ExitCase {
     // "@log" and "@ref" stand for the two logs, "@home" for the folder and
     // "@home/NAME" for a file in it; "@loglink" is the log by another name,
     // "@empty", "@prose", "@nul", "@binary" files that are no log, "@fifo" a
-    // FIFO, "@zero" and "@null" character devices like /dev/zero and /dev/null.
+    // FIFO, "@zero" and "@null" character devices like /dev/zero and /dev/null,
+    // "@block" a block device and "@socket" a socket.
     std::vector<std::string> args;
     int status;
     const char* err;                // a part of standard error
@@ -200,6 +204,22 @@ protected:
                 EXPECT_EQ(::mknod(file.c_str(), S_IFCHR | 0666, makedev(1, arg == "@zero" ? 5 : 3)), 0);
             }
             specials.push_back({file, fs::file_type::character});
+        } else if (arg == "@block") {
+            if (!fs::exists(file)) {
+                EXPECT_EQ(::mknod(file.c_str(), S_IFBLK | 0600, makedev(7, 0)), 0);
+            }
+            specials.push_back({file, fs::file_type::block});
+        } else if (arg == "@socket") {
+            if (!fs::exists(file)) {
+                const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                sockaddr_un address{};
+                address.sun_family = AF_UNIX;
+                EXPECT_LT(file.string().size(), sizeof address.sun_path);
+                std::snprintf(address.sun_path, sizeof address.sun_path, "%s", file.c_str());
+                EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+                ::close(fd);
+            }
+            specials.push_back({file, fs::file_type::socket});
         }
 #endif
         else {
@@ -272,10 +292,16 @@ INSTANTIATE_TEST_SUITE_P(
         // Outputs that exist and are not regular files are never replaced.
         ExitCase{"OutputFolderIsRefused", {"report", "@log", "-o", "@home"}, 2,
                  "is a folder; name a file"},
-        ExitCase{"OutputDeviceIsWrittenThrough", {"report", "@log", "-o", "@null"}, 0, "wrote through", "",
+        ExitCase{"OutputDeviceIsWrittenThrough", {"report", "@log", "-o", "@null"}, 0,
+                 "(a character device): written to, not replaced", "",
                  Needs::root},
         ExitCase{"JUnitDeviceIsWrittenThrough", {"check", "@log", "--gate", "samples>0", "--junit", "@null"}, 0,
                  "wrote through", "PASS  samples>0", Needs::root},
+        ExitCase{"OutputSocketIsRefused", {"report", "@log", "-o", "@socket"}, 2,
+                 "it is a socket, not a regular file, a character device or a FIFO; it is not replaced", "",
+                 Needs::posix},
+        ExitCase{"JsonBlockDeviceIsRefused", {"check", "@log", "--gate", "samples>0", "--json", "@block"}, 2,
+                 "it is a block device, not a regular file", "", Needs::root},
         ExitCase{"OutputFifoWithoutReaderFailsAtOnce", {"report", "@log", "-o", "@fifo"}, 2,
                  "no one reads from it", "", Needs::posix},
         // An output that is a log being read is refused before anything is written.
@@ -400,7 +426,7 @@ TEST_F(ZarvoPerf, OutputFifoIsWrittenThroughToItsReader)
     }
     reader.join();
     ASSERT_EQ(ran.status, 0) << ran.err;
-    EXPECT_NE(ran.err.find("wrote through " + fifo.string()), std::string::npos) << ran.err;
+    EXPECT_NE(ran.err.find("wrote through " + fifo.string() + " (a FIFO)"), std::string::npos) << ran.err;
     EXPECT_EQ(ran.out, "");  // the page's name is not mixed into what may be the page
     EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
     EXPECT_TRUE(read_back.starts_with("<!DOCTYPE html>")) << read_back.substr(0, 40);

@@ -11,6 +11,16 @@ namespace zarvo::cli {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+bool is_block(const fs::path& path)
+{
+    std::error_code code;
+    return fs::is_block_file(path, code);
+}
+
+}  // namespace
+
 void check_output(const std::string& file, const std::vector<std::string>& inputs)
 {
     const fs::path path = path_from_utf8(file);
@@ -18,9 +28,8 @@ void check_output(const std::string& file, const std::vector<std::string>& input
     case OutputPlace::folder:
         throw UsageError("cannot write " + file + ": it is a folder; name a file");
     case OutputPlace::other:
-        throw UsageError("cannot write " + file +
-                         ": it is neither a regular file nor a character device or FIFO (a block device or a "
-                         "socket); it is not replaced");
+        throw UsageError("cannot write " + file + ": it is " + (is_block(path) ? "a block device" : "a socket") +
+                         ", not a regular file, a character device or a FIFO; it is not replaced");
     case OutputPlace::file:
     case OutputPlace::passage:
         break;
@@ -38,8 +47,9 @@ void write_output(const std::string& file, std::string_view bytes, std::ostream&
     try {
         if (output_place(path) == OutputPlace::passage) {
             write_file_through(path, bytes);
-            err << program_name << ": wrote through " << file
-                << " (a character device or FIFO): written to, not replaced\n";
+            std::error_code code;
+            err << program_name << ": wrote through " << file << " ("
+                << (fs::is_fifo(path, code) ? "a FIFO" : "a character device") << "): written to, not replaced\n";
         } else {
             write_file_whole(path, bytes);
         }
