@@ -8,9 +8,12 @@ namespace zarvo {
 
 void HeadsetChoice::choose(std::string serial)
 {
-    const std::scoped_lock guard(mutex_);
-    serial_ = std::move(serial);
-    lost_ = false;
+    {
+        const std::scoped_lock guard(mutex_);
+        serial_ = std::move(serial);
+        lost_ = false;
+    }
+    changed_.notify_all();
 }
 
 std::string HeadsetChoice::serial() const
@@ -26,6 +29,7 @@ void HeadsetChoice::mark_lost(const std::string& serial)
     // comes back when it is plugged in.
     if (serial == serial_ && is_network_serial(serial))
         lost_ = true;
+    changed_.notify_all();
 }
 
 void HeadsetChoice::mark_reached(const std::string& serial)
@@ -41,6 +45,28 @@ std::optional<std::string> HeadsetChoice::to_reconnect() const
     if (!lost_)
         return std::nullopt;
     return serial_;
+}
+
+std::optional<std::string> HeadsetChoice::wait_to_reconnect(std::chrono::steady_clock::time_point earliest,
+                                                            const std::atomic<bool>& stop)
+{
+    std::unique_lock guard(mutex_);
+    while (!stop) {
+        if (!lost_)
+            changed_.wait(guard);
+        else if (std::chrono::steady_clock::now() < earliest)
+            changed_.wait_until(guard, earliest);
+        else
+            return serial_;
+    }
+    return std::nullopt;
+}
+
+void HeadsetChoice::wake()
+{
+    // Taken so that a waiter between its look at `stop` and its sleep is not missed.
+    { const std::scoped_lock guard(mutex_); }
+    changed_.notify_all();
 }
 
 HeadsetChoice& headset_choice()

@@ -4,6 +4,9 @@
 // child of a check sequence gets it as ANDROID_SERIAL; no choice ("Default")
 // leaves the children's environment as the tool was started.
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -24,8 +27,16 @@ public:
     std::optional<std::string> to_reconnect() const;
     bool reconnecting() const { return to_reconnect().has_value(); }
 
+    // Sleeps until there is a lost Wi-Fi headset to connect again and
+    // `earliest` has come, then gives its serial; nullopt once `stop` holds
+    // (set it, then call wake()). A new choice or state wakes it too.
+    std::optional<std::string> wait_to_reconnect(std::chrono::steady_clock::time_point earliest,
+                                                 const std::atomic<bool>& stop);
+    void wake();
+
 private:
     mutable std::mutex mutex_;
+    std::condition_variable changed_;
     std::string serial_;
     bool lost_ = false;
 };
