@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QTimer>
 
 #include <chrono>
 #include <optional>
@@ -43,6 +42,12 @@ protected:
         QComboBox::showPopup();
     }
 };
+
+// "Reconnecting…" while a chosen Wi-Fi headset is away.
+void say_link_state(QLabel* label)
+{
+    label->setText(headset_choice().reconnecting() ? "Reconnecting\u2026" : QString());
+}
 
 }  // namespace
 
@@ -113,14 +118,18 @@ HeadsetPanel::HeadsetPanel(QWidget* page, QGridLayout* grid, int first_row, cons
     }
     update_buttons();
 
-    link_timer_ = new QTimer(page);
-    QObject::connect(link_timer_, &QTimer::timeout, page, [this] { show_link_state(); });
-    link_timer_->start(250);
+    // The check sequences turn it on the device poller; the label follows on
+    // the UI thread, with nothing that wakes to look.
+    headset_choice().on_reconnecting_change([label = QPointer<QLabel>(link_label)] {
+        QMetaObject::invokeMethod(
+            label.data(), [label] { if (label) say_link_state(label); }, Qt::QueuedConnection);
+    });
+    show_link_state();
 }
 
 HeadsetPanel::~HeadsetPanel()
 {
-    link_timer_->stop();
+    headset_choice().on_reconnecting_change({});
     worker_.request_stop();
     // Keep serving the worker's hand-offs while it ends its job.
     while (!worker_.finished()) {
@@ -189,7 +198,7 @@ void HeadsetPanel::update_buttons()
 
 void HeadsetPanel::show_link_state()
 {
-    link_label->setText(headset_choice().reconnecting() ? "Reconnecting\u2026" : QString());
+    say_link_state(link_label);
 }
 
 void HeadsetPanel::show_outcome(const WifiOutcome& outcome)

@@ -20,7 +20,6 @@ class QComboBox;
 class QGridLayout;
 class QLabel;
 class QPushButton;
-class QTimer;
 class QWidget;
 
 namespace zarvo {
@@ -71,7 +70,6 @@ private:
     void show_link_state();
 
     const std::string adb_;
-    QTimer* link_timer_ = nullptr;
     SerialWorker worker_{"zarvo-adb-list"};
     WifiReconnector reconnector_{adb_};
 };

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -26,6 +27,10 @@ public:
     // The chosen Wi-Fi headset while it is lost: the one to connect again.
     std::optional<std::string> to_reconnect() const;
     bool reconnecting() const { return to_reconnect().has_value(); }
+    // Called whenever reconnecting() turns, on the thread that turned it
+    // (hand the news on, never wait there); an empty one ends the calls,
+    // once a call under way has returned.
+    void on_reconnecting_change(std::function<void()> changed);
 
     // Sleeps until there is a lost Wi-Fi headset to connect again and
     // `earliest` has come, then gives its serial; nullopt once `stop` holds
@@ -35,10 +40,14 @@ public:
     void wake();
 
 private:
+    void tell_watcher();
+
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::string serial_;
     bool lost_ = false;
+    std::mutex watcher_mutex_;  // taken after mutex_ is let go, never with it
+    std::function<void()> watcher_;  // guarded by watcher_mutex_
 };
 
 // The process-wide choice.
