@@ -29,6 +29,7 @@ SessionInput read_session(const std::string& log_file)
     }
     input.summary = summarize_session(input.samples);
     input.incidents = find_incidents(input.samples);
+    input.causes = find_causes(input.samples, input.incidents);
     return input;
 }
 
