@@ -3,6 +3,7 @@
 // JUnit report read back by an XML parser.
 
 #include "Cli/cli_app.h"
+#include "Data/incident_cause.h"
 #include "Data/session_incidents.h"
 #include "Data/summary_keys.h"
 #include "support/named_rows.h"
@@ -102,6 +103,7 @@ TEST_F(ZarvoPerf, SummaryJsonHoldsEveryKeyWithTheShownValueAndTheIncidents)
     EXPECT_EQ(summary.at("invalid_frames_pct"), 1.5);
 
     const auto incidents = find_incidents(samples);
+    const auto causes = find_causes(samples, incidents);
     const auto& listed = json.at("incidents");
     ASSERT_EQ(listed.size(), incidents.size());
     for (std::size_t i = 0; i < incidents.size(); ++i) {
@@ -110,10 +112,20 @@ TEST_F(ZarvoPerf, SummaryJsonHoldsEveryKeyWithTheShownValueAndTheIncidents)
         EXPECT_EQ(listed[i].at("length"), incidents[i].length);
         EXPECT_EQ(listed[i].at("worst"), incidents[i].worst);
         EXPECT_EQ(listed[i].at("worst_value"), incidents[i].worst_value);
+        if (causes[i]) {
+            EXPECT_EQ(listed[i].at("cause"), cause_key(causes[i]->cause));
+            EXPECT_EQ(listed[i].at("evidence"), evidence_text(*causes[i]));
+        } else {
+            EXPECT_TRUE(listed[i].at("cause").is_null());
+            EXPECT_TRUE(listed[i].at("evidence").is_null());
+        }
     }
     EXPECT_EQ(listed[0].at("kind"), "low_fps");
     EXPECT_EQ(listed[0].at("first"), 10);
     EXPECT_EQ(listed[0].at("length"), 3);
+    EXPECT_EQ(listed[0].at("cause"), "unknown");
+    EXPECT_EQ(listed[2].at("kind"), "cpu_temperature");
+    EXPECT_TRUE(listed[2].at("cause").is_null());
 }
 
 TEST_F(ZarvoPerf, SummaryTextAlignsKeyValueAndCaption)
@@ -123,7 +135,13 @@ TEST_F(ZarvoPerf, SummaryTextAlignsKeyValueAndCaption)
     EXPECT_NE(ran.out.find("\nfps_min                 40  FPS minimum\n"), std::string::npos) << ran.out;
     EXPECT_NE(ran.out.find("\ngpu_temp_max           n/a  GPU temperature maximum"), std::string::npos) << ran.out;
     EXPECT_NE(ran.out.find("\nincidents: 3\n"), std::string::npos) << ran.out;
-    EXPECT_NE(ran.out.find("\nlow_fps               10       3      10           40\n"), std::string::npos)
+    EXPECT_NE(ran.out.find("\ncauses: 2 unknown\n"), std::string::npos) << ran.out;
+    EXPECT_NE(ran.out.find("\nlow_fps               10       3      10           40  unknown            No cause "
+                           "stands out: GPU utilization 50 %, CPU utilization 40 %, CPU frame time 9 ms\n"),
+              std::string::npos)
+        << ran.out;
+    // A temperature incident has no cause: its line ends at the worst value.
+    EXPECT_NE(ran.out.find("\ncpu_temperature      100       1     100         51.3\n"), std::string::npos)
         << ran.out;
 }
 

@@ -84,7 +84,7 @@ TEST(ZarvoPerfAndSessionTab, ShowTheSameFiguresForOneLog)
         EXPECT_EQ(std::stod(cell), value.get<double>()) << cell;
         ++compared;
     }
-    EXPECT_EQ(compared, summary_row_count - 1);  // all but the GPU temperature
+    EXPECT_EQ(compared, summary_row_count - 3);  // all but the GPU temperatures (maximum, start, end)
 }
 
 }  // namespace
