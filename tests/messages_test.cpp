@@ -77,15 +77,15 @@ TEST(Catalogue, PathMarkerIsKeptByTheChineseText)
         with_two += markers(english, "%2");
         ++walked;
     }
-    EXPECT_EQ(with_path, 32u);
-    EXPECT_EQ(with_two, 16u);
+    EXPECT_EQ(with_path, 33u);
+    EXPECT_EQ(with_two, 17u);
     // Every entry was looked at: the notices' texts (the export's, the
     // unauthorized headset's and the second copy's among them), the start-up
     // failures', the Session tab's with its timeline, report and incident
     // causes with their evidence, and those of
     // logs that cannot be read (the reference's refusals, the live view's
     // banner, adb that may not be run).
-    EXPECT_EQ(walked, 143u);
+    EXPECT_EQ(walked, 144u);
 }
 
 struct LocaleCase {

@@ -176,6 +176,11 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"AgainstTheReference",
                  {"check", "@log", "--reference", "@ref", "--gate", "frame_time_p99<=ref+5%"}, 1, "",
                  "FAIL  frame_time_p99<=ref+5%  value 25, limit 14.7 (ref 14)"},
+        // Frames at 14 ms leave -0.8 % of the 13.9 ms budget; the last 40
+        // samples run as fast as the first 40.
+        ExitCase{"WarmAndHeadroomGates",
+                 {"check", "@log", "--gate", "warm_fps_drop_pct<=5", "--gate", "headroom_p5>=0"}, 1, "",
+                 "PASS  warm_fps_drop_pct<=5  value 0.0, limit 5\nFAIL  headroom_p5>=0  value -0.8, limit 0\n"},
         ExitCase{"MissingValueFails", {"check", "@log", "--gate", "gpu_temp_max<60"}, 1, "",
                  "FAIL  gpu_temp_max<60  no value: the log has no finite GPU temperature\n"},
         ExitCase{"BadGateShowsTheCaret", {"check", "@log", "--gate", "fps_avg=>60"}, 2,

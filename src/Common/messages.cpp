@@ -92,6 +92,7 @@ const std::pair<const char*, const char*> session_tab_messages[] = {
     {"%1 compositor", "%1 次系统合成器"},
     {"%1 unknown", "%1 次原因未知"},
     {"%1, %2", "%1，%2"},
+    {"%1: %2", "%1：%2"},
     {"GPU level %1 \u2192 %2 while the GPU was at %3 \u2103", "GPU 等级 %1 \u2192 %2，此时 GPU 温度为 %3 \u2103"},
     {"GPU level %1 \u2192 %2 while the GPU heated from %3 to %4 \u2103",
      "GPU 等级 %1 \u2192 %2，此时 GPU 温度由 %3 升至 %4 \u2103"},

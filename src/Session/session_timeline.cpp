@@ -744,12 +744,11 @@ QString SessionTimeline::span_tool_tip(const QPoint& at) const
     const auto row = incident_at(review_->incidents, kinds, seconds_at(at.x()), 3 * seconds_per_pixel());
     if (!row)
         return {};
-    QString text = session_text(std::string(incident_caption(review_->incidents[*row].kind)));
-    if (*row < review_->causes.size()) {
-        if (const auto& found = review_->causes[*row])
-            text += ": " + cause_text(found) + "\n" + evidence_text_of(found);
-    }
-    return text;
+    const QString kind = session_text(std::string(incident_caption(review_->incidents[*row].kind)));
+    if (*row >= review_->causes.size() || !review_->causes[*row])
+        return kind;
+    const auto& found = review_->causes[*row];
+    return session_text("%1: %2").arg(kind, cause_text(found)) + "\n" + evidence_text_of(found);
 }
 
 void SessionTimeline::double_click(QMouseEvent* event)
