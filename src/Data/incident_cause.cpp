@@ -24,110 +24,183 @@ std::string whole(double value)
     return fixed(value, 0);
 }
 
-// The medians of a run of samples, the figures every rule reads. Medians are
-// nearest-rank (the lower of the two middle values), so always a value that
-// occurred; a temperature median is over finite values only.
-struct Figures {
-    bool empty = true;
-    double cpu_level = 0;
-    double gpu_level = 0;
-    double refresh_rate = 0;
-    double frame_time = 0;
-    double system_render_time = 0;
-    double cpu_frame_time = 0;
-    double cpu_utilization = 0;
-    double gpu_utilization = 0;
-    double used_memory = 0;
-    double available_memory = 0;
-    std::optional<double> cpu_temperature;
-    std::optional<double> gpu_temperature;
+// The figures the rules read, one per column of the log, in the order
+// `columns` takes them.
+enum Column : std::size_t {
+    cpu_level_column,
+    gpu_level_column,
+    refresh_rate_column,
+    frame_time_column,
+    system_render_time_column,
+    cpu_frame_time_column,
+    cpu_utilization_column,
+    gpu_utilization_column,
+    used_memory_column,
+    available_memory_column,
+    whole_column_count,
+    // Temperatures, in tenths of a degree: one-decimal values count as whole.
+    cpu_temperature_column = whole_column_count,
+    gpu_temperature_column,
+    column_count,
 };
 
+constexpr std::array<std::int64_t ZarvoData::*, whole_column_count> whole_fields = {
+    &ZarvoData::cpu_level,          &ZarvoData::gup_level,          &ZarvoData::display_refresh_rate,
+    &ZarvoData::frameTime,          &ZarvoData::system_render_time, &ZarvoData::cpu_renderer_time,
+    &ZarvoData::cpu_utilization,    &ZarvoData::gpu_utilization,    &ZarvoData::used_memory,
+    &ZarvoData::available_memory};
+
+constexpr std::array<Column, column_count> every_column = {
+    cpu_level_column,        gpu_level_column,       refresh_rate_column,    frame_time_column,
+    system_render_time_column, cpu_frame_time_column, cpu_utilization_column, gpu_utilization_column,
+    used_memory_column,      available_memory_column, cpu_temperature_column, gpu_temperature_column};
+
+// What the baseline is compared on: the levels and temperatures that show a
+// throttled unit, and the memory that collapsed.
+constexpr std::array<Column, 5> baseline_columns = {cpu_level_column, gpu_level_column, available_memory_column,
+                                                    cpu_temperature_column, gpu_temperature_column};
+
+// The medians of a run of samples. Medians are nearest-rank (the lower of the
+// two middle values), so always a value that occurred; a temperature median
+// is over finite values only, and missing when there is none.
+struct Figures {
+    bool empty = true;
+    std::array<std::optional<double>, column_count> median{};
+
+    double operator[](Column column) const { return median[column].value_or(0); }
+};
+
+// Takes the medians of every column in one walk over the samples, into
+// scratch columns kept from one incident to the next.
 class MedianTaker {
 public:
-    explicit MedianTaker(std::span<const ZarvoData> samples) : samples_(samples) {}
-
-    template <typename Get>
-    std::optional<double> median(Get get)
+    // The medians of every column.
+    Figures figures_of(std::span<const ZarvoData> samples)
     {
-        scratch_.clear();
-        for (const ZarvoData& s : samples_) {
-            const double value = get(s);
-            if (std::isfinite(value))
-                scratch_.push_back(value);
+        clear();
+        for (const ZarvoData& s : samples) {
+            for (std::size_t column = 0; column < whole_column_count; ++column)
+                columns_[column].push_back(static_cast<double>(s.*whole_fields[column]));
+            add_temperatures(s);
         }
-        if (scratch_.empty())
-            return std::nullopt;
-        const auto at = scratch_.begin() + static_cast<std::ptrdiff_t>((scratch_.size() - 1) / 2);
-        std::nth_element(scratch_.begin(), at, scratch_.end());
-        return *at;
+        return medians(samples.empty(), every_column);
     }
 
-    template <typename Get>
-    double whole_median(Get get)
+    // The medians of the columns a baseline is compared on; the others stay missing.
+    Figures baseline_of(std::span<const ZarvoData> samples)
     {
-        return median([&](const ZarvoData& s) { return static_cast<double>(get(s)); }).value_or(0);
+        clear();
+        for (const ZarvoData& s : samples) {
+            columns_[cpu_level_column].push_back(static_cast<double>(s.cpu_level));
+            columns_[gpu_level_column].push_back(static_cast<double>(s.gup_level));
+            columns_[available_memory_column].push_back(static_cast<double>(s.available_memory));
+            add_temperatures(s);
+        }
+        return medians(samples.empty(), baseline_columns);
     }
 
 private:
-    std::span<const ZarvoData> samples_;
-    std::vector<double> scratch_;
+    void clear()
+    {
+        for (auto& column : columns_)
+            column.clear();
+    }
+
+    // In tenths of a degree, whole for the one-decimal values of a log.
+    void add_temperatures(const ZarvoData& s)
+    {
+        for (const auto& [column, value] :
+             std::array{std::pair{cpu_temperature_column, s.cpu_temperature.value},
+                        std::pair{gpu_temperature_column, s.gpu_temperature.value}}) {
+            if (std::abs(value) < 1e15)  // finite, and whole in tenths
+                columns_[column].push_back(
+                    static_cast<double>(static_cast<std::int64_t>(value * 10 + (value < 0 ? -0.5 : 0.5))));
+        }
+    }
+
+    template <std::size_t N>
+    Figures medians(bool empty, const std::array<Column, N>& wanted)
+    {
+        Figures f;
+        f.empty = empty;
+        if (empty)
+            return f;
+        for (const Column column : wanted) {
+            f.median[column] = median(columns_[column]);
+            if (column >= whole_column_count && f.median[column])
+                *f.median[column] /= 10;
+        }
+        return f;
+    }
+
+    // The median of whole numbers, reordering them.
+    std::optional<double> median(std::vector<double>& values)
+    {
+        if (values.empty())
+            return std::nullopt;
+        const std::size_t rank = (values.size() - 1) / 2;  // counted from 0
+        const auto [low_at, high_at] = std::minmax_element(values.begin(), values.end());
+        const double low = *low_at;
+        const double high = *high_at;
+        if (low == high)
+            return low;
+        // Levels, utilisation and most figures of a stretch lie within a few
+        // hundred units: counted, not selected.
+        if (high - low < static_cast<double>(counts_.size())) {
+            const auto span = static_cast<std::size_t>(high - low) + 1;
+            std::fill_n(counts_.begin(), span, 0u);
+            for (const double value : values)
+                ++counts_[static_cast<std::size_t>(value - low)];
+            std::size_t seen = 0;
+            for (std::size_t i = 0; i < span; ++i) {
+                seen += counts_[i];
+                if (seen > rank)
+                    return low + static_cast<double>(i);
+            }
+        }
+        const auto at = values.begin() + static_cast<std::ptrdiff_t>(rank);
+        std::nth_element(values.begin(), at, values.end());
+        return *at;
+    }
+
+    std::array<std::vector<double>, column_count> columns_;
+    std::array<std::uint32_t, 256> counts_{};
 };
 
-Figures figures_of(std::span<const ZarvoData> samples)
-{
-    Figures f;
-    if (samples.empty())
-        return f;
-    MedianTaker take(samples);
-    f.empty = false;
-    f.cpu_level = take.whole_median([](const ZarvoData& s) { return s.cpu_level; });
-    f.gpu_level = take.whole_median([](const ZarvoData& s) { return s.gup_level; });
-    f.refresh_rate = take.whole_median([](const ZarvoData& s) { return s.display_refresh_rate; });
-    f.frame_time = take.whole_median([](const ZarvoData& s) { return s.frameTime; });
-    f.system_render_time = take.whole_median([](const ZarvoData& s) { return s.system_render_time; });
-    f.cpu_frame_time = take.whole_median([](const ZarvoData& s) { return s.cpu_renderer_time; });
-    f.cpu_utilization = take.whole_median([](const ZarvoData& s) { return s.cpu_utilization; });
-    f.gpu_utilization = take.whole_median([](const ZarvoData& s) { return s.gpu_utilization; });
-    f.used_memory = take.whole_median([](const ZarvoData& s) { return s.used_memory; });
-    f.available_memory = take.whole_median([](const ZarvoData& s) { return s.available_memory; });
-    f.cpu_temperature = take.median([](const ZarvoData& s) { return s.cpu_temperature.value; });
-    f.gpu_temperature = take.median([](const ZarvoData& s) { return s.gpu_temperature.value; });
-    return f;
-}
-
 struct Context {
-    const Figures& now;       // the incident's samples
-    const Figures& before;    // the baseline's
-    double temperature_limit; // the incidents' temperature threshold
+    const Figures& now;        // the incident's samples
+    const Figures& before;     // the baseline's
+    double temperature_limit;  // the incidents' temperature threshold
     std::optional<double> budget;
 };
 
 using Rule = std::optional<CauseFinding> (*)(const Context&);
 
-// One unit's level step: how far it fell, its temperature now and before.
-struct Unit {
-    double level_now;
-    double level_before;
-    std::optional<double> temperature_now;
-    std::optional<double> temperature_before;
-    std::string_view hot_wording;
-    std::string_view heating_wording;
-};
-
-std::optional<CauseFinding> throttled(const Unit& unit, double temperature_limit)
+// One unit's step down, if it was throttled: from the baseline's level, with
+// its temperature now and (when that is not hot by itself) before.
+std::optional<CauseFinding> throttled(const Context& c, bool gpu)
 {
-    if (unit.level_before - unit.level_now < cause_limits::level_step || !unit.temperature_now)
+    const Column level = gpu ? gpu_level_column : cpu_level_column;
+    const Column heat = gpu ? gpu_temperature_column : cpu_temperature_column;
+    const double level_before = c.before[level];
+    const double level_now = c.now[level];
+    const std::optional<double> temperature = c.now.median[heat];
+    if (level_before - level_now < cause_limits::level_step || !temperature)
         return std::nullopt;
-    const double now = *unit.temperature_now;
-    const std::string from = whole(unit.level_before);
-    const std::string to = whole(unit.level_now);
-    if (now >= temperature_limit - cause_limits::hot_margin)
-        return CauseFinding{IncidentCause::thermal_throttling, unit.hot_wording, {from, to, fixed(now, 1)}};
-    if (unit.temperature_before && now - *unit.temperature_before >= cause_limits::heating_rise)
+    const double now = *temperature;
+    const std::string from = whole(level_before);
+    const std::string to = whole(level_now);
+    if (now >= c.temperature_limit - cause_limits::hot_margin)
         return CauseFinding{IncidentCause::thermal_throttling,
-                            unit.heating_wording,
-                            {from, to, fixed(*unit.temperature_before, 1), fixed(now, 1)}};
+                            gpu ? "GPU level %1 \u2192 %2 while the GPU was at %3 \u2103"
+                                : "CPU level %1 \u2192 %2 while the CPU was at %3 \u2103",
+                            {from, to, fixed(now, 1)}};
+    const std::optional<double> before = c.before.median[heat];
+    if (before && now - *before >= cause_limits::heating_rise)
+        return CauseFinding{IncidentCause::thermal_throttling,
+                            gpu ? "GPU level %1 \u2192 %2 while the GPU heated from %3 to %4 \u2103"
+                                : "CPU level %1 \u2192 %2 while the CPU heated from %3 to %4 \u2103",
+                            {from, to, fixed(*before, 1), fixed(now, 1)}};
     return std::nullopt;
 }
 
@@ -135,23 +208,12 @@ std::optional<CauseFinding> thermal_throttling(const Context& c)
 {
     if (c.before.empty)
         return std::nullopt;
-    const Unit gpu{c.now.gpu_level,
-                   c.before.gpu_level,
-                   c.now.gpu_temperature,
-                   c.before.gpu_temperature,
-                   "GPU level %1 \u2192 %2 while the GPU was at %3 \u2103",
-                   "GPU level %1 \u2192 %2 while the GPU heated from %3 to %4 \u2103"};
-    const Unit cpu{c.now.cpu_level,
-                   c.before.cpu_level,
-                   c.now.cpu_temperature,
-                   c.before.cpu_temperature,
-                   "CPU level %1 \u2192 %2 while the CPU was at %3 \u2103",
-                   "CPU level %1 \u2192 %2 while the CPU heated from %3 to %4 \u2103"};
     // The unit that fell further speaks first; the GPU, which draws the
     // frames, on a tie.
-    const bool cpu_first = cpu.level_before - cpu.level_now > gpu.level_before - gpu.level_now;
-    for (const Unit* unit : cpu_first ? std::array{&cpu, &gpu} : std::array{&gpu, &cpu}) {
-        if (auto found = throttled(*unit, c.temperature_limit))
+    const bool cpu_first = c.before[cpu_level_column] - c.now[cpu_level_column] >
+                           c.before[gpu_level_column] - c.now[gpu_level_column];
+    for (const bool gpu : cpu_first ? std::array{false, true} : std::array{true, false}) {
+        if (auto found = throttled(c, gpu))
             return found;
     }
     return std::nullopt;
@@ -159,13 +221,13 @@ std::optional<CauseFinding> thermal_throttling(const Context& c)
 
 std::optional<CauseFinding> memory_pressure(const Context& c)
 {
-    const double available = c.now.available_memory;
-    if (!c.before.empty && c.before.available_memory > 0 &&
-        available <= cause_limits::memory_collapse_share * c.before.available_memory)
+    const double available = c.now[available_memory_column];
+    const double before = c.before[available_memory_column];
+    if (before > 0 && available <= cause_limits::memory_collapse_share * before)
         return CauseFinding{IncidentCause::memory_pressure,
                             "Available memory %1 \u2192 %2 MB",
-                            {whole(c.before.available_memory), whole(available)}};
-    const double total = c.now.used_memory + available;
+                            {whole(before), whole(available)}};
+    const double total = c.now[used_memory_column] + available;
     if (total > 0 && available >= 0 && available < cause_limits::memory_small_share * total)
         return CauseFinding{IncidentCause::memory_pressure,
                             "Available memory %1 MB, %2 % of %3 MB",
@@ -175,34 +237,34 @@ std::optional<CauseFinding> memory_pressure(const Context& c)
 
 std::optional<CauseFinding> gpu_bound(const Context& c)
 {
-    if (c.now.gpu_utilization < cause_limits::saturation)
+    if (c.now[gpu_utilization_column] < cause_limits::saturation)
         return std::nullopt;
     return CauseFinding{IncidentCause::gpu_bound,
                         "GPU utilization %1 % at GPU level %2",
-                        {whole(c.now.gpu_utilization), whole(c.now.gpu_level)}};
+                        {whole(c.now[gpu_utilization_column]), whole(c.now[gpu_level_column])}};
 }
 
 std::optional<CauseFinding> cpu_bound(const Context& c)
 {
-    if (c.budget && c.now.cpu_frame_time > *c.budget)
+    if (c.budget && c.now[cpu_frame_time_column] > *c.budget)
         return CauseFinding{IncidentCause::cpu_bound,
                             "CPU frame time %1 ms over the %2 ms frame budget",
-                            {whole(c.now.cpu_frame_time), fixed(*c.budget, 1)}};
-    if (c.now.cpu_utilization >= cause_limits::saturation)
+                            {whole(c.now[cpu_frame_time_column]), fixed(*c.budget, 1)}};
+    if (c.now[cpu_utilization_column] >= cause_limits::saturation)
         return CauseFinding{IncidentCause::cpu_bound,
                             "CPU utilization %1 % at CPU level %2",
-                            {whole(c.now.cpu_utilization), whole(c.now.cpu_level)}};
+                            {whole(c.now[cpu_utilization_column]), whole(c.now[cpu_level_column])}};
     return std::nullopt;
 }
 
 std::optional<CauseFinding> compositor(const Context& c)
 {
-    if (!c.budget || c.now.system_render_time < cause_limits::compositor_share * *c.budget ||
-        c.now.frame_time > *c.budget || c.now.cpu_frame_time > *c.budget)
+    if (!c.budget || c.now[system_render_time_column] < cause_limits::compositor_share * *c.budget ||
+        c.now[frame_time_column] > *c.budget || c.now[cpu_frame_time_column] > *c.budget)
         return std::nullopt;
     return CauseFinding{IncidentCause::compositor,
                         "System renderer time %1 ms of the %2 ms frame budget, app frame time %3 ms",
-                        {whole(c.now.system_render_time), fixed(*c.budget, 1), whole(c.now.frame_time)}};
+                        {whole(c.now[system_render_time_column]), fixed(*c.budget, 1), whole(c.now[frame_time_column])}};
 }
 
 // The table, in the order the rules are tried.
@@ -212,22 +274,24 @@ CauseFinding unknown(const Context& c)
 {
     return CauseFinding{IncidentCause::unknown,
                         "No cause stands out: GPU utilization %1 %, CPU utilization %2 %, CPU frame time %3 ms",
-                        {whole(c.now.gpu_utilization), whole(c.now.cpu_utilization), whole(c.now.cpu_frame_time)}};
+                        {whole(c.now[gpu_utilization_column]), whole(c.now[cpu_utilization_column]), whole(c.now[cpu_frame_time_column])}};
 }
 
 }  // namespace
 
-std::optional<CauseFinding> find_cause(std::span<const ZarvoData> samples, const Incident& incident,
-                                       const IncidentThresholds& thresholds)
+namespace {
+
+std::optional<CauseFinding> cause_with(std::span<const ZarvoData> samples, const Incident& incident,
+                                       const IncidentThresholds& thresholds, MedianTaker& take)
 {
     if (incident.kind != IncidentKind::low_fps && incident.kind != IncidentKind::invalid_frames)
         return std::nullopt;
     const std::size_t first = std::min(incident.first, samples.size());
     const std::size_t length = std::min(incident.length, samples.size() - first);
     const std::size_t baseline_first = first - std::min(first, cause_limits::baseline_samples);
-    const Figures now = figures_of(samples.subspan(first, length));
-    const Figures before = figures_of(samples.subspan(baseline_first, first - baseline_first));
-    const Context context{now, before, thresholds.temperature, frame_budget_ms(now.refresh_rate)};
+    const Figures now = take.figures_of(samples.subspan(first, length));
+    const Figures before = take.baseline_of(samples.subspan(baseline_first, first - baseline_first));
+    const Context context{now, before, thresholds.temperature, frame_budget_ms(now[refresh_rate_column])};
     if (now.empty)
         return unknown(context);
     for (Rule rule : rules) {
@@ -237,14 +301,24 @@ std::optional<CauseFinding> find_cause(std::span<const ZarvoData> samples, const
     return unknown(context);
 }
 
+}  // namespace
+
+std::optional<CauseFinding> find_cause(std::span<const ZarvoData> samples, const Incident& incident,
+                                       const IncidentThresholds& thresholds)
+{
+    MedianTaker take;
+    return cause_with(samples, incident, thresholds, take);
+}
+
 std::vector<std::optional<CauseFinding>> find_causes(std::span<const ZarvoData> samples,
                                                      std::span<const Incident> incidents,
                                                      const IncidentThresholds& thresholds)
 {
     std::vector<std::optional<CauseFinding>> causes;
     causes.reserve(incidents.size());
+    MedianTaker take;
     for (const Incident& incident : incidents)
-        causes.push_back(find_cause(samples, incident, thresholds));
+        causes.push_back(cause_with(samples, incident, thresholds, take));
     return causes;
 }
 

@@ -184,6 +184,7 @@ SessionSummary summarize_session(std::span<const ZarvoData> samples)
     FiniteMaximum cpu_temperature;
     FiniteMaximum gpu_temperature;
     MostFrequent refresh_rate;
+    HeadroomPercentiles headroom;
     // The one scratch copy the selections work in: frame times, then FPS
     // values, filled in the same pass so that the samples are read once.
     std::vector<std::int64_t> scratch(2 * n);
@@ -205,6 +206,7 @@ SessionSummary summarize_session(std::span<const ZarvoData> samples)
         cpu_temperature.add(s.cpu_temperature.value);
         gpu_temperature.add(s.gpu_temperature.value);
         refresh_rate.add(s.display_refresh_rate);
+        headroom.add(s);
         *frame_times++ = s.frameTime;
         *fps_values++ = s.fps;
     }
@@ -233,7 +235,8 @@ SessionSummary summarize_session(std::span<const ZarvoData> samples)
     summary[SummaryRow::frame_time_p95] = as_double(p95);
     summary[SummaryRow::frame_time_p99] = as_double(p99);
     summary[SummaryRow::fps_one_percent_low] = one_percent_low(all.last(n));
-    add_warmth_rows(samples, summary);
+    headroom.fill(summary);
+    add_warm_rows(samples, summary);
     return summary;
 }
 

@@ -1,7 +1,9 @@
 #include "Data/session_warmth.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace zarvo {
@@ -47,22 +49,59 @@ std::optional<double> headroom_of(const ZarvoData& sample)
                               1000.0);
 }
 
-void add_warmth_rows(std::span<const ZarvoData> samples, SessionSummary& summary)
+void HeadroomPercentiles::add(const ZarvoData& sample)
 {
-    std::vector<double> scratch;
-    scratch.reserve(samples.size());
-    for (const ZarvoData& s : samples) {
-        if (const auto headroom = headroom_of(s))
-            scratch.push_back(*headroom);
+    if (sample.display_refresh_rate <= 0)
+        return;
+    // In double: garbage must not overflow; a headset's figures are exact either way.
+    const double product = static_cast<double>(sample.frameTime) * static_cast<double>(sample.display_refresh_rate);
+    ++total_;
+    if (product >= 0 && product < static_cast<double>(counted_below)) {
+        if (counts_.empty())
+            counts_.assign(counted_below, 0);
+        ++counts_[static_cast<std::size_t>(product)];
+        return;
     }
-    if (!scratch.empty()) {
-        summary[SummaryRow::headroom_median] = percentile(scratch, 50);
-        summary[SummaryRow::headroom_p5] = percentile(scratch, 5);
-    }
+    others_.push_back(product >= 9e18 ? INT64_MAX : product <= -9e18 ? INT64_MIN : static_cast<std::int64_t>(product));
+}
 
+void HeadroomPercentiles::fill(SessionSummary& summary) const
+{
+    if (total_ == 0)
+        return;
+    std::vector<std::int64_t> others = others_;
+    std::sort(others.begin(), others.end());
+    const auto below = std::lower_bound(others.begin(), others.end(), std::int64_t{0});
+    const auto negative = static_cast<std::size_t>(below - others.begin());
+    // The product of rank `rank` (from 1) in rising order: negatives, then the
+    // table, then the large ones.
+    const auto product_of_rank = [&](std::size_t rank) -> double {
+        if (rank <= negative)
+            return static_cast<double>(others[rank - 1]);
+        std::size_t seen = negative;
+        for (std::size_t p = 0; p < counts_.size(); ++p) {
+            seen += counts_[p];
+            if (seen >= rank)
+                return static_cast<double>(p);
+        }
+        return static_cast<double>(others[negative + (rank - seen) - 1]);
+    };
+    // Headroom of rank r rising is the product of rank n − r + 1 rising.
+    const auto headroom_percentile = [&](std::size_t percent) {
+        const std::size_t rank = std::max<std::size_t>(1, (percent * total_ + 99) / 100);
+        return 100.0 * (1.0 - product_of_rank(total_ - rank + 1) / 1000.0);
+    };
+    summary[SummaryRow::headroom_median] = headroom_percentile(50);
+    summary[SummaryRow::headroom_p5] = headroom_percentile(5);
+}
+
+void add_warm_rows(std::span<const ZarvoData> samples, SessionSummary& summary)
+{
     const std::size_t stretch = warm_stretch_length(samples.size());
     if (stretch == 0)
         return;
+    std::vector<double> scratch;
+    scratch.reserve(stretch);
     const auto first = samples.first(stretch);
     const auto last = samples.last(stretch);
     const auto fps = [](const ZarvoData& s) { return static_cast<double>(s.fps); };
@@ -76,6 +115,15 @@ void add_warmth_rows(std::span<const ZarvoData> samples, SessionSummary& summary
     summary[SummaryRow::cpu_temperature_end] = stretch_median(last, cpu, scratch);
     summary[SummaryRow::gpu_temperature_start] = stretch_median(first, gpu, scratch);
     summary[SummaryRow::gpu_temperature_end] = stretch_median(last, gpu, scratch);
+}
+
+void add_warmth_rows(std::span<const ZarvoData> samples, SessionSummary& summary)
+{
+    HeadroomPercentiles headroom;
+    for (const ZarvoData& s : samples)
+        headroom.add(s);
+    headroom.fill(summary);
+    add_warm_rows(samples, summary);
 }
 
 }  // namespace zarvo
