@@ -77,45 +77,65 @@ public:
     // The medians of every column.
     Figures figures_of(std::span<const ZarvoData> samples)
     {
-        clear();
-        for (const ZarvoData& s : samples) {
-            for (std::size_t column = 0; column < whole_column_count; ++column)
-                columns_[column].push_back(static_cast<double>(s.*whole_fields[column]));
-            add_temperatures(s);
+        const std::size_t n = samples.size();
+        std::array<double*, column_count> out{};
+        for (std::size_t column = 0; column < column_count; ++column) {
+            columns_[column].resize(n);
+            out[column] = columns_[column].data();
         }
-        return medians(samples.empty(), every_column);
+        std::size_t cpu_hot = 0;
+        std::size_t gpu_hot = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const ZarvoData& s = samples[i];
+            out[cpu_level_column][i] = static_cast<double>(s.cpu_level);
+            out[gpu_level_column][i] = static_cast<double>(s.gup_level);
+            out[refresh_rate_column][i] = static_cast<double>(s.display_refresh_rate);
+            out[frame_time_column][i] = static_cast<double>(s.frameTime);
+            out[system_render_time_column][i] = static_cast<double>(s.system_render_time);
+            out[cpu_frame_time_column][i] = static_cast<double>(s.cpu_renderer_time);
+            out[cpu_utilization_column][i] = static_cast<double>(s.cpu_utilization);
+            out[gpu_utilization_column][i] = static_cast<double>(s.gpu_utilization);
+            out[used_memory_column][i] = static_cast<double>(s.used_memory);
+            out[available_memory_column][i] = static_cast<double>(s.available_memory);
+            add_tenths(out[cpu_temperature_column], cpu_hot, s.cpu_temperature.value);
+            add_tenths(out[gpu_temperature_column], gpu_hot, s.gpu_temperature.value);
+        }
+        columns_[cpu_temperature_column].resize(cpu_hot);
+        columns_[gpu_temperature_column].resize(gpu_hot);
+        return medians(n == 0, every_column);
     }
 
     // The medians of the columns a baseline is compared on; the others stay missing.
     Figures baseline_of(std::span<const ZarvoData> samples)
     {
-        clear();
-        for (const ZarvoData& s : samples) {
-            columns_[cpu_level_column].push_back(static_cast<double>(s.cpu_level));
-            columns_[gpu_level_column].push_back(static_cast<double>(s.gup_level));
-            columns_[available_memory_column].push_back(static_cast<double>(s.available_memory));
-            add_temperatures(s);
+        const std::size_t n = samples.size();
+        std::array<double*, column_count> out{};
+        for (const Column column : baseline_columns) {
+            columns_[column].resize(n);
+            out[column] = columns_[column].data();
         }
-        return medians(samples.empty(), baseline_columns);
+        std::size_t cpu_hot = 0;
+        std::size_t gpu_hot = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const ZarvoData& s = samples[i];
+            out[cpu_level_column][i] = static_cast<double>(s.cpu_level);
+            out[gpu_level_column][i] = static_cast<double>(s.gup_level);
+            out[available_memory_column][i] = static_cast<double>(s.available_memory);
+            add_tenths(out[cpu_temperature_column], cpu_hot, s.cpu_temperature.value);
+            add_tenths(out[gpu_temperature_column], gpu_hot, s.gpu_temperature.value);
+        }
+        columns_[cpu_temperature_column].resize(cpu_hot);
+        columns_[gpu_temperature_column].resize(gpu_hot);
+        return medians(n == 0, baseline_columns);
     }
 
 private:
-    void clear()
+    // A temperature in tenths of a degree, whole for the one-decimal values of
+    // a log; one that is not finite is left out.
+    static void add_tenths(double* out, std::size_t& count, double value)
     {
-        for (auto& column : columns_)
-            column.clear();
-    }
-
-    // In tenths of a degree, whole for the one-decimal values of a log.
-    void add_temperatures(const ZarvoData& s)
-    {
-        for (const auto& [column, value] :
-             std::array{std::pair{cpu_temperature_column, s.cpu_temperature.value},
-                        std::pair{gpu_temperature_column, s.gpu_temperature.value}}) {
-            if (std::abs(value) < 1e15)  // finite, and whole in tenths
-                columns_[column].push_back(
-                    static_cast<double>(static_cast<std::int64_t>(value * 10 + (value < 0 ? -0.5 : 0.5))));
-        }
+        if (std::abs(value) < 1e15)
+            out[count++] = static_cast<double>(static_cast<std::int64_t>(value * 10 + (value < 0 ? -0.5 : 0.5)));
     }
 
     template <std::size_t N>
