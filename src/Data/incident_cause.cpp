@@ -24,8 +24,7 @@ std::string whole(double value)
     return fixed(value, 0);
 }
 
-// The figures the rules read, one per column of the log, in the order
-// `columns` takes them.
+// The figures the rules read, one per column of the log.
 enum Column : std::size_t {
     cpu_level_column,
     gpu_level_column,
@@ -43,12 +42,6 @@ enum Column : std::size_t {
     gpu_temperature_column,
     column_count,
 };
-
-constexpr std::array<std::int64_t ZarvoData::*, whole_column_count> whole_fields = {
-    &ZarvoData::cpu_level,          &ZarvoData::gup_level,          &ZarvoData::display_refresh_rate,
-    &ZarvoData::frameTime,          &ZarvoData::system_render_time, &ZarvoData::cpu_renderer_time,
-    &ZarvoData::cpu_utilization,    &ZarvoData::gpu_utilization,    &ZarvoData::used_memory,
-    &ZarvoData::available_memory};
 
 constexpr std::array<Column, column_count> every_column = {
     cpu_level_column,        gpu_level_column,       refresh_rate_column,    frame_time_column,
