@@ -1,5 +1,6 @@
 #include "Common/messages.h"
 #include "Common/zarvo_helper.h"
+#include "Data/incident_cause.h"
 #include "support/named_rows.h"
 #include "support/temp_home.h"
 
@@ -86,6 +87,22 @@ TEST(Catalogue, PathMarkerIsKeptByTheChineseText)
     // logs that cannot be read (the reference's refusals, the live view's
     // banner, adb that may not be run).
     EXPECT_EQ(walked, 144u);
+}
+
+// Every cause, its count in the line above the incident list and the way the
+// counts are joined have their Chinese text, with the count's marker kept.
+TEST(Catalogue, EveryCauseHasItsChineseText)
+{
+    const ZarvoHelper helper("zh_CN");
+    const auto chinese = [&](std::string_view english) {
+        const auto found = helper.zh_msg.find(std::string(english));
+        return found == helper.zh_msg.end() ? std::string() : found->second;
+    };
+    for (IncidentCause cause : incident_causes) {
+        EXPECT_NE(chinese(cause_caption(cause)), "") << cause_caption(cause);
+        EXPECT_NE(chinese(cause_count_wording(cause)).find("%1"), std::string::npos) << cause_count_wording(cause);
+    }
+    EXPECT_EQ(chinese(cause_count_joint), "%1\uFF0C%2");
 }
 
 struct LocaleCase {
