@@ -277,7 +277,8 @@ std::optional<CauseFinding> compositor(const Context& c)
         return std::nullopt;
     return CauseFinding{IncidentCause::compositor,
                         "System renderer time %1 ms of the %2 ms frame budget, app frame time %3 ms",
-                        {whole(c.now[system_render_time_column]), fixed(*c.budget, 1), whole(c.now[frame_time_column])}};
+                        {whole(c.now[system_render_time_column]), fixed(*c.budget, 1),
+                         whole(c.now[frame_time_column])}};
 }
 
 // The table, in the order the rules are tried.
@@ -287,12 +288,9 @@ CauseFinding unknown(const Context& c)
 {
     return CauseFinding{IncidentCause::unknown,
                         "No cause stands out: GPU utilization %1 %, CPU utilization %2 %, CPU frame time %3 ms",
-                        {whole(c.now[gpu_utilization_column]), whole(c.now[cpu_utilization_column]), whole(c.now[cpu_frame_time_column])}};
+                        {whole(c.now[gpu_utilization_column]), whole(c.now[cpu_utilization_column]),
+                         whole(c.now[cpu_frame_time_column])}};
 }
-
-}  // namespace
-
-namespace {
 
 std::optional<CauseFinding> cause_with(std::span<const ZarvoData> samples, const Incident& incident,
                                        const IncidentThresholds& thresholds, MedianTaker& take)

@@ -132,7 +132,8 @@ std::string summary_table(const SessionSummary& session, bool has_samples, const
     return out;
 }
 
-std::string incident_rows(const std::vector<Incident>& incidents, const std::vector<std::optional<CauseFinding>>& causes)
+std::string incident_rows(const std::vector<Incident>& incidents,
+                          const std::vector<std::optional<CauseFinding>>& causes)
 {
     if (incidents.empty())
         return "<tr><td colspan=\"6\">No incidents.</td></tr>\n";
