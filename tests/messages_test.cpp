@@ -1,5 +1,6 @@
 #include "Common/messages.h"
 #include "Common/zarvo_helper.h"
+#include "Data/incident_cause.h"
 #include "support/named_rows.h"
 #include "support/temp_home.h"
 
@@ -77,14 +78,31 @@ TEST(Catalogue, PathMarkerIsKeptByTheChineseText)
         with_two += markers(english, "%2");
         ++walked;
     }
-    EXPECT_EQ(with_path, 14u);
-    EXPECT_EQ(with_two, 4u);
+    EXPECT_EQ(with_path, 33u);
+    EXPECT_EQ(with_two, 17u);
     // Every entry was looked at: the notices' texts (the export's, the
     // unauthorized headset's and the second copy's among them), the start-up
-    // failures', the Session tab's with its timeline and report, and those of
+    // failures', the Session tab's with its timeline, report and incident
+    // causes with their evidence, and those of
     // logs that cannot be read (the reference's refusals, the live view's
     // banner, adb that may not be run).
-    EXPECT_EQ(walked, 110u);
+    EXPECT_EQ(walked, 144u);
+}
+
+// Every cause, its count in the line above the incident list and the way the
+// counts are joined have their Chinese text, with the count's marker kept.
+TEST(Catalogue, EveryCauseHasItsChineseText)
+{
+    const ZarvoHelper helper("zh_CN");
+    const auto chinese = [&](std::string_view english) {
+        const auto found = helper.zh_msg.find(std::string(english));
+        return found == helper.zh_msg.end() ? std::string() : found->second;
+    };
+    for (IncidentCause cause : incident_causes) {
+        EXPECT_NE(chinese(cause_caption(cause)), "") << cause_caption(cause);
+        EXPECT_NE(chinese(cause_count_wording(cause)).find("%1"), std::string::npos) << cause_count_wording(cause);
+    }
+    EXPECT_EQ(chinese(cause_count_joint), "%1\uFF0C%2");
 }
 
 struct LocaleCase {

@@ -185,7 +185,7 @@ TEST_F(ReportTest, HeaderWithoutHeadsetOrSamplesSaysSo)
     EXPECT_THAT(page, Not(HasSubstr("Headset</th>")));
     EXPECT_THAT(page, HasSubstr("Samples</th><td>none</td>"));
     EXPECT_THAT(page, Not(HasSubstr("First sample")));
-    EXPECT_THAT(page, HasSubstr("<tr><td colspan=\"4\">No incidents.</td></tr>"));
+    EXPECT_THAT(page, HasSubstr("<tr><td colspan=\"6\">No incidents.</td></tr>"));
     EXPECT_EQ(page_data(page)["x"].size(), 0u);
 }
 
@@ -269,14 +269,19 @@ TEST_F(ReportTest, ReferenceAloneIsSummarisedWhenTheSessionHasNoSamples)
 TEST_F(ReportTest, IncidentRowsCarryTheirSpan)
 {
     std::vector<ZarvoData> samples = test::steady_samples(40);
-    for (int i = 10; i < 14; ++i)
+    for (int i = 10; i < 14; ++i) {
         samples[static_cast<std::size_t>(i)].fps = 30 + i;
+        samples[static_cast<std::size_t>(i)].gpu_utilization = 96;
+    }
     samples[20].gpu_temperature = Temperature::real(52.5);
     const std::string page = render_report(input_for(samples));
     EXPECT_THAT(page, HasSubstr("<tr tabindex=\"0\" data-first=\"10\" data-last=\"13\"><td>Low FPS</td><td>10</td>"
-                                "<td>4</td><td>40 FPS</td></tr>"));
+                                "<td>4</td><td>40 FPS</td><td class=\"cause\">GPU-bound</td>"
+                                "<td class=\"evidence\">GPU utilization 96 % at GPU level 3</td></tr>"));
+    // Heat is a temperature incident's own cause: its cells stay empty.
     EXPECT_THAT(page, HasSubstr("data-first=\"20\" data-last=\"20\"><td>GPU temperature</td><td>20</td><td>1</td>"
-                                "<td>52.5 \u2103</td>"));
+                                "<td>52.5 \u2103</td><td class=\"cause\"></td><td class=\"evidence\"></td></tr>"));
+    EXPECT_THAT(page, HasSubstr("<p class=\"causes\">Causes: 1 GPU-bound</p>"));
 }
 
 // ---- long sessions ----------------------------------------------------------

@@ -33,15 +33,25 @@ using test::WindowFixture;
 
 class SessionRendering : public WindowFixture {};
 
-// Ten minutes of a session with a few drops, invalid frames and a hot GPU.
+// Ten minutes of a session with a few drops, invalid frames and a hot GPU;
+// the drops are GPU-bound, throttled, CPU-bound and of no clear cause.
 std::vector<ZarvoData> eventful_session()
 {
     auto samples = test::steady_samples(600);
     for (int start : {40, 210, 370, 530}) {
         for (int i = start; i < start + 3; ++i) {
-            samples[static_cast<std::size_t>(i)].fps = 50 + i % 7;
-            samples[static_cast<std::size_t>(i)].invalid_frame = 2 + i % 3;
-            samples[static_cast<std::size_t>(i)].frameTime = 20;
+            ZarvoData& s = samples[static_cast<std::size_t>(i)];
+            s.fps = 50 + i % 7;
+            s.invalid_frame = 2 + i % 3;
+            s.frameTime = 20;
+            if (start == 40)
+                s.gpu_utilization = 97;
+            if (start == 210) {
+                s.gup_level = 1;
+                s.gpu_temperature = Temperature::real(48.5);
+            }
+            if (start == 370)
+                s.cpu_renderer_time = 18;
         }
     }
     for (int i = 300; i < 340; ++i)
@@ -121,10 +131,20 @@ TEST_F(SessionRendering, SummaryComparisonAndIncidentsAreWholeOnScreen)
     }
     EXPECT_LE(columns_width, incidents.viewport()->width());
 
+    // The causes counted above the list, and each row's cause whole in its column.
+    EXPECT_EQ(tab.cause_counts_label->text().toStdString(),
+              "Causes: 2 thermal throttling, 2 GPU-bound, 2 CPU-bound, 2 unknown");
+    EXPECT_LE(tab.cause_counts_label->fontMetrics().horizontalAdvance(tab.cause_counts_label->text()),
+              tab.cause_counts_label->width());
+    for (int row = 0; row < incidents.model()->rowCount(); ++row) {
+        const QString cause = incidents.model()->index(row, 4).data().toString();
+        EXPECT_LE(incidents.fontMetrics().horizontalAdvance(cause), header.sectionSize(4)) << cause.toStdString();
+    }
+
     const QRect page = tab.page->rect();
     const QWidget* const parts[] = {tab.session_label,   tab.reference_label, tab.open_reference_button,
                                     tab.copy_button,     tab.summary_table,   tab.fps_share_box,
-                                    tab.temperature_box, tab.incident_view};
+                                    tab.temperature_box, tab.cause_counts_label, tab.incident_view};
     for (const QWidget* widget : parts) {
         EXPECT_TRUE(inside(page, QRect(widget->mapTo(tab.page, QPoint(0, 0)), widget->size())))
             << widget->metaObject()->className();

@@ -11,10 +11,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QHelpEvent>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <qcustomplot.h>
 
@@ -200,6 +202,31 @@ TEST_F(SessionTimelineTest, ClickingASpanSelectsItsIncidentRow)
     EXPECT_LE(shown.lower, 199.5);
     EXPECT_GE(shown.upper, 202.5);
     EXPECT_DOUBLE_EQ(shown.upper - shown.lower, 50);
+}
+
+// Hovering a span tells its incident, cause and evidence, in the user's language.
+TEST_F(SessionTimelineTest, HoveringASpanTellsItsCauseAndEvidence)
+{
+    auto samples = test::steady_samples(300);
+    for (std::size_t i = 100; i < 110; ++i) {
+        samples[i].fps = 40;
+        samples[i].gpu_utilization = 98;
+    }
+    samples[250].gpu_temperature = Temperature::real(60);
+    const auto window = window_with(samples);
+    SessionTimeline& line = timeline(*window);
+    const QPoint on_drop = line.point_at(SessionTimeline::fps_pane, 104);
+
+    QHelpEvent hover(QEvent::ToolTip, on_drop, line.plot->mapToGlobal(on_drop));
+    QApplication::sendEvent(line.plot, &hover);
+    EXPECT_EQ(QToolTip::text().toStdString(), "Low FPS: GPU-bound\nGPU utilization 98 % at GPU level 3");
+    // Heat has no cause beyond itself; away from every span nothing is told.
+    EXPECT_EQ(line.span_tool_tip(line.point_at(SessionTimeline::temperature_pane, 250)).toStdString(),
+              "GPU temperature");
+    EXPECT_EQ(line.span_tool_tip(line.point_at(SessionTimeline::fps_pane, 150)), QString());
+
+    install_translator("zh_CN");
+    EXPECT_EQ(line.span_tool_tip(on_drop).toStdString(), "FPS 过低：GPU 瓶颈\nGPU 利用率 98 %，GPU 等级 3");
 }
 
 TEST_F(SessionTimelineTest, ReferenceStartsWithTheSessionInTheSamePanes)

@@ -3,6 +3,7 @@
 // JUnit report read back by an XML parser.
 
 #include "Cli/cli_app.h"
+#include "Data/incident_cause.h"
 #include "Data/session_incidents.h"
 #include "Data/summary_keys.h"
 #include "Data/utf8.h"
@@ -117,6 +118,7 @@ TEST_F(ZarvoPerf, SummaryJsonHoldsEveryKeyWithTheShownValueAndTheIncidents)
     EXPECT_EQ(summary.at("invalid_frames_pct"), 1.5);
 
     const auto incidents = find_incidents(samples);
+    const auto causes = find_causes(samples, incidents);
     const auto& listed = json.at("incidents");
     ASSERT_EQ(listed.size(), incidents.size());
     for (std::size_t i = 0; i < incidents.size(); ++i) {
@@ -125,10 +127,20 @@ TEST_F(ZarvoPerf, SummaryJsonHoldsEveryKeyWithTheShownValueAndTheIncidents)
         EXPECT_EQ(listed[i].at("length"), incidents[i].length);
         EXPECT_EQ(listed[i].at("worst"), incidents[i].worst);
         EXPECT_EQ(listed[i].at("worst_value"), incidents[i].worst_value);
+        if (causes[i]) {
+            EXPECT_EQ(listed[i].at("cause"), cause_key(causes[i]->cause));
+            EXPECT_EQ(listed[i].at("evidence"), evidence_text(*causes[i]));
+        } else {
+            EXPECT_TRUE(listed[i].at("cause").is_null());
+            EXPECT_TRUE(listed[i].at("evidence").is_null());
+        }
     }
     EXPECT_EQ(listed[0].at("kind"), "low_fps");
     EXPECT_EQ(listed[0].at("first"), 10);
     EXPECT_EQ(listed[0].at("length"), 3);
+    EXPECT_EQ(listed[0].at("cause"), "unknown");
+    EXPECT_EQ(listed[2].at("kind"), "cpu_temperature");
+    EXPECT_TRUE(listed[2].at("cause").is_null());
 }
 
 TEST_F(ZarvoPerf, SummaryTextAlignsKeyValueAndCaption)
@@ -138,7 +150,13 @@ TEST_F(ZarvoPerf, SummaryTextAlignsKeyValueAndCaption)
     EXPECT_NE(ran.out.find("\nfps_min                 40  FPS minimum\n"), std::string::npos) << ran.out;
     EXPECT_NE(ran.out.find("\ngpu_temp_max           n/a  GPU temperature maximum"), std::string::npos) << ran.out;
     EXPECT_NE(ran.out.find("\nincidents: 3\n"), std::string::npos) << ran.out;
-    EXPECT_NE(ran.out.find("\nlow_fps               10       3      10           40\n"), std::string::npos)
+    EXPECT_NE(ran.out.find("\ncauses: 2 unknown\n"), std::string::npos) << ran.out;
+    EXPECT_NE(ran.out.find("\nlow_fps               10       3      10           40  unknown            No cause "
+                           "stands out: GPU utilization 50 %, CPU utilization 40 %, CPU frame time 9 ms\n"),
+              std::string::npos)
+        << ran.out;
+    // A temperature incident has no cause: its line ends at the worst value.
+    EXPECT_NE(ran.out.find("\ncpu_temperature      100       1     100         51.3\n"), std::string::npos)
         << ran.out;
 }
 
@@ -268,6 +286,11 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"AgainstTheReference",
                  {"check", "@log", "--reference", "@ref", "--gate", "frame_time_p99<=ref+5%"}, 1, "",
                  "FAIL  frame_time_p99<=ref+5%  value 25, limit 14.7 (ref 14)"},
+        // Frames at 14 ms leave -0.8 % of the 13.9 ms budget; the last 40
+        // samples run as fast as the first 40.
+        ExitCase{"WarmAndHeadroomGates",
+                 {"check", "@log", "--gate", "warm_fps_drop_pct<=5", "--gate", "headroom_p5>=0"}, 1, "",
+                 "PASS  warm_fps_drop_pct<=5  value 0.0, limit 5\nFAIL  headroom_p5>=0  value -0.8, limit 0\n"},
         ExitCase{"MissingValueFails", {"check", "@log", "--gate", "gpu_temp_max<60"}, 1, "",
                  "FAIL  gpu_temp_max<60  no value: the log has no finite GPU temperature\n"},
         ExitCase{"BadGateShowsTheCaret", {"check", "@log", "--gate", "fps_avg=>60"}, 2,

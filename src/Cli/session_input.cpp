@@ -41,6 +41,7 @@ SessionInput read_session(const std::string& log_file)
         throw UsageError("not a performance log: " + log_file + " holds no samples: it has no row after the header");
     input.summary = summarize_session(input.samples);
     input.incidents = find_incidents(input.samples);
+    input.causes = find_causes(input.samples, input.incidents);
     return input;
 }
 

@@ -1,6 +1,7 @@
 #include "Cli/summary_command.h"
 
 #include "Cli/number_text.h"
+#include "Data/incident_cause.h"
 #include "Data/session_text.h"
 #include "Data/summary_keys.h"
 #include "Data/utf8.h"
@@ -35,12 +36,16 @@ nlohmann::ordered_json summary_json(const SessionInput& input)
             value ? nlohmann::ordered_json(shown_value(entry.row, *value)) : nlohmann::ordered_json(nullptr);
     }
     nlohmann::ordered_json incidents = nlohmann::ordered_json::array();
-    for (const Incident& incident : input.incidents) {
+    for (std::size_t i = 0; i < input.incidents.size(); ++i) {
+        const Incident& incident = input.incidents[i];
+        const auto& found = input.causes[i];
         incidents.push_back({{"kind", incident_kind_key(incident.kind)},
                              {"first", incident.first},
                              {"length", incident.length},
                              {"worst", incident.worst},
-                             {"worst_value", incident.worst_value}});
+                             {"worst_value", incident.worst_value},
+                             {"cause", found ? nlohmann::ordered_json(cause_key(found->cause)) : nullptr},
+                             {"evidence", found ? nlohmann::ordered_json(evidence_text(*found)) : nullptr}});
     }
     return {{"log", markup_text(input.log_file)}, {"summary", summary}, {"incidents", incidents}};
 }
@@ -62,13 +67,21 @@ std::string summary_listing(const SessionInput& input)
     text += "\nincidents: " + std::to_string(input.incidents.size()) + "\n";
     if (input.incidents.empty())
         return text;
+    if (const std::string counts = cause_count_line(input.causes); !counts.empty())
+        text += "causes: " + counts + "\n";
     text += padded("kind", 16) + padded("first", 8, true) + padded("length", 8, true) + padded("worst", 8, true) +
-            padded("worst_value", 13, true) + "\n";
-    for (const Incident& incident : input.incidents) {
-        text += padded(std::string(incident_kind_key(incident.kind)), 16) +
-                padded(std::to_string(incident.first), 8, true) + padded(std::to_string(incident.length), 8, true) +
-                padded(std::to_string(incident.worst), 8, true) +
-                padded(number_text(incident.worst_value), 13, true) + "\n";
+            padded("worst_value", 13, true) + "  " + padded("cause", 19) + "evidence\n";
+    for (std::size_t i = 0; i < input.incidents.size(); ++i) {
+        const Incident& incident = input.incidents[i];
+        const auto& found = input.causes[i];
+        std::string line = padded(std::string(incident_kind_key(incident.kind)), 16) +
+                           padded(std::to_string(incident.first), 8, true) +
+                           padded(std::to_string(incident.length), 8, true) +
+                           padded(std::to_string(incident.worst), 8, true) +
+                           padded(number_text(incident.worst_value), 13, true);
+        if (found)
+            line += "  " + padded(std::string(cause_key(found->cause)), 19) + evidence_text(*found);
+        text += line + "\n";
     }
     return text;
 }

@@ -1,5 +1,7 @@
 #include "Data/session_summary.h"
 
+#include "Data/session_warmth.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -35,6 +37,13 @@ constexpr std::array<SummaryRowInfo, summary_row_count> row_infos = {{
     {"GPU temperature maximum (\u2103)", 1, Better::lower, false},
     {"Used memory maximum (MB)", 0, Better::lower, true},
     {"Available memory minimum (MB)", 0, Better::higher, true},
+    {"Headroom median (%)", 1, Better::higher, false},
+    {"Headroom 5th percentile (%)", 1, Better::higher, false},
+    {"FPS drop when warm (%)", 1, Better::lower, false},
+    {"CPU temperature at start (\u2103)", 1, Better::neither, false},
+    {"CPU temperature at end (\u2103)", 1, Better::lower, false},
+    {"GPU temperature at start (\u2103)", 1, Better::neither, false},
+    {"GPU temperature at end (\u2103)", 1, Better::lower, false},
     {"Display refresh rate (Hz)", 0, Better::neither, false},
 }};
 
@@ -175,6 +184,7 @@ SessionSummary summarize_session(std::span<const ZarvoData> samples)
     FiniteMaximum cpu_temperature;
     FiniteMaximum gpu_temperature;
     MostFrequent refresh_rate;
+    HeadroomPercentiles headroom;
     // The one scratch copy the selections work in: frame times, then FPS
     // values, filled in the same pass so that the samples are read once.
     std::vector<std::int64_t> scratch(2 * n);
@@ -196,6 +206,7 @@ SessionSummary summarize_session(std::span<const ZarvoData> samples)
         cpu_temperature.add(s.cpu_temperature.value);
         gpu_temperature.add(s.gpu_temperature.value);
         refresh_rate.add(s.display_refresh_rate);
+        headroom.add(s);
         *frame_times++ = s.frameTime;
         *fps_values++ = s.fps;
     }
@@ -224,6 +235,8 @@ SessionSummary summarize_session(std::span<const ZarvoData> samples)
     summary[SummaryRow::frame_time_p95] = as_double(p95);
     summary[SummaryRow::frame_time_p99] = as_double(p99);
     summary[SummaryRow::fps_one_percent_low] = one_percent_low(all.last(n));
+    headroom.fill(summary);
+    add_warm_rows(samples, summary);
     return summary;
 }
 

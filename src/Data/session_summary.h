@@ -33,10 +33,17 @@ enum class SummaryRow {
     gpu_temperature_maximum,
     used_memory_maximum,
     available_memory_minimum,
+    headroom_median,           // share of the frame budget a frame left (session_warmth)
+    headroom_p5,               // its 5th percentile: the tight moments
+    warm_fps_drop,             // median FPS of the first stretch against the last, in percent
+    cpu_temperature_start,     // median of the first stretch
+    cpu_temperature_end,       // median of the last stretch
+    gpu_temperature_start,
+    gpu_temperature_end,
     display_refresh_rate,      // the most frequent value; a tie goes to the higher rate
 };
 
-inline constexpr std::size_t summary_row_count = 19;
+inline constexpr std::size_t summary_row_count = 26;
 
 inline constexpr std::array<SummaryRow, summary_row_count> summary_rows = {
     SummaryRow::samples,
@@ -57,6 +64,13 @@ inline constexpr std::array<SummaryRow, summary_row_count> summary_rows = {
     SummaryRow::gpu_temperature_maximum,
     SummaryRow::used_memory_maximum,
     SummaryRow::available_memory_minimum,
+    SummaryRow::headroom_median,
+    SummaryRow::headroom_p5,
+    SummaryRow::warm_fps_drop,
+    SummaryRow::cpu_temperature_start,
+    SummaryRow::cpu_temperature_end,
+    SummaryRow::gpu_temperature_start,
+    SummaryRow::gpu_temperature_end,
     SummaryRow::display_refresh_rate,
 };
 

@@ -1,5 +1,6 @@
 #include "Report/session_report.h"
 
+#include "Data/incident_cause.h"
 #include "Data/session_compare.h"
 #include "Data/session_summary.h"
 #include "Data/session_text.h"
@@ -131,10 +132,11 @@ std::string summary_table(const SessionSummary& session, bool has_samples, const
     return out;
 }
 
-std::string incident_rows(const std::vector<Incident>& incidents)
+std::string incident_rows(const std::vector<Incident>& incidents,
+                          const std::vector<std::optional<CauseFinding>>& causes)
 {
     if (incidents.empty())
-        return "<tr><td colspan=\"4\">No incidents.</td></tr>\n";
+        return "<tr><td colspan=\"6\">No incidents.</td></tr>\n";
     std::string out;
     const std::size_t shown = std::min(incidents.size(), report_incident_limit);
     for (std::size_t i = 0; i < shown; ++i) {
@@ -144,9 +146,26 @@ std::string incident_rows(const std::vector<Incident>& incidents)
         out += incident_caption(incident.kind);
         out += "</td><td>" + whole(incident.first) + "</td><td>" + whole(incident.length) + "</td><td>";
         append_html(out, worst_value_cell(incident));
+        out += "</td><td class=\"cause\">";
+        if (const auto& found = causes[i]) {
+            append_html(out, cause_caption(found->cause));
+            out += "</td><td class=\"evidence\">";
+            append_html(out, evidence_text(*found));
+        } else {
+            out += "</td><td class=\"evidence\">";
+        }
         out += "</td></tr>\n";
     }
     return out;
+}
+
+// "Causes: 5 GPU-bound, 2 thermal throttling", over every incident.
+std::string cause_counts(const std::vector<std::optional<CauseFinding>>& causes)
+{
+    const std::string line = cause_count_line(causes);
+    if (line.empty())
+        return {};
+    return "<p class=\"causes\">Causes: " + html_text(line) + "</p>";
 }
 
 std::string incident_note(std::size_t count)
@@ -319,6 +338,7 @@ std::string render_report(const ReportInput& input)
     if (input.reference)
         reference_summary = summarize_session(input.reference->samples);
     const std::vector<Incident> incidents = find_incidents(input.samples, input.thresholds);
+    const auto causes = find_causes(input.samples, incidents, input.thresholds);
     const ChartData charts = chart_data(
         input.samples,
         input.reference ? std::optional<std::span<const ZarvoData>>(input.reference->samples) : std::nullopt);
@@ -328,7 +348,8 @@ std::string render_report(const ReportInput& input)
     const std::string fact_rows = facts(input, summary);
     const std::string table = summary_table(summary, !input.samples.empty(),
                                             reference_summary ? &*reference_summary : nullptr);
-    const std::string rows = incident_rows(incidents);
+    const std::string rows = incident_rows(incidents, causes);
+    const std::string counts = cause_counts(causes);
     const std::string incidents_note = incident_note(incidents.size());
     const std::string charts_note =
         chart_note(charts, input.samples.size(), input.reference ? input.reference->samples.size() : 0);
@@ -343,6 +364,7 @@ std::string render_report(const ReportInput& input)
                                                     {"FACTS", fact_rows},
                                                     {"SUMMARY", table},
                                                     {"CHART_NOTE", charts_note},
+                                                    {"CAUSE_COUNTS", counts},
                                                     {"INCIDENT_NOTE", incidents_note},
                                                     {"INCIDENTS", rows},
                                                     {"DATA", data},

@@ -7,6 +7,7 @@
 #include "Common/platform.h"
 #include "Data/errors.h"
 #include "Data/utf8.h"
+#include "Session/incident_cause_text.h"
 #include "Session/incident_model.h"
 #include "plain_text.h"
 
@@ -150,6 +151,10 @@ SessionTab::SessionTab(QWidget* parent, SharedValue<IncidentThresholds>& thresho
     auto* right = new QVBoxLayout;
     right->addWidget(timeline->widget, 3);
     right->addLayout(limits);
+    cause_counts_label = new QLabel(page);
+    cause_counts_label->setTextFormat(Qt::PlainText);
+    cause_counts_label->setWordWrap(true);
+    right->addWidget(cause_counts_label);
     right->addWidget(incident_view, 1);
 
     auto* outer = new QHBoxLayout(page);
@@ -265,8 +270,11 @@ void SessionTab::clear_selection()
 void SessionTab::show_incidents(const std::shared_ptr<const SessionReview>& previous)
 {
     IncidentModel* model = incident_model_;
+    const QString counts = review_ ? cause_count_text(review_->causes) : QString();
+    cause_counts_label->setText(counts);
+    cause_counts_label->setVisible(!counts.isEmpty());
     const bool same_app = previous && review_ && previous->app == review_->app;
-    if (same_app && previous->incidents == review_->incidents) {
+    if (same_app && previous->incidents == review_->incidents && previous->causes == review_->causes) {
         model->set_review(review_, true);
         return;
     }

@@ -5,9 +5,12 @@
 #include "Data/session_summary.h"
 #include "Data/session_text.h"
 #include "Graph/timeline_drawing.h"
+#include "Session/incident_cause_text.h"
 #include "Session/session_caption.h"
 
 #include <QEvent>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -50,6 +53,34 @@ protected:
 
 private:
     std::function<void()> shown_;
+};
+
+// Tells, on hover, what the span under the pointer is and why it happened.
+class SpanTips : public QObject {
+public:
+    SpanTips(QObject* parent, std::function<QString(const QPoint&)> tip) : QObject(parent), tip_(std::move(tip)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::ToolTip)
+            return QObject::eventFilter(watched, event);
+        const auto* help = static_cast<QHelpEvent*>(event);
+        QString text;
+        try {
+            text = tip_(help->pos());
+        } catch (...) {
+            set_log_text(error_report(std::current_exception()));
+        }
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, qobject_cast<QWidget*>(watched));
+        return true;
+    }
+
+private:
+    std::function<QString(const QPoint&)> tip_;
 };
 
 }  // namespace
@@ -105,6 +136,8 @@ SessionTimeline::SessionTimeline(QWidget* parent)
             redraw();
     });
     widget->installEventFilter(show_watch_);
+    span_tips_ = new SpanTips(widget, [this](const QPoint& at) { return span_tool_tip(at); });
+    plot->installEventFilter(span_tips_);
     alive_ = widget;
     redraw();
 }
@@ -115,6 +148,8 @@ SessionTimeline::~SessionTimeline()
         return;
     widget->removeEventFilter(show_watch_);
     delete show_watch_;
+    plot->removeEventFilter(span_tips_);
+    delete span_tips_;
     QObject::disconnect(plot, nullptr, widget, nullptr);
     QObject::disconnect(whole_button, nullptr, widget, nullptr);
 }
@@ -563,6 +598,22 @@ void SessionTimeline::release(QMouseEvent* event)
     const auto row = incident_at(review_->incidents, kinds, seconds_at(event->pos().x()), 3 * seconds_per_pixel());
     if (row && on_incident_clicked)
         on_incident_clicked(*row);
+}
+
+QString SessionTimeline::span_tool_tip(const QPoint& at) const
+{
+    const auto pane = pane_under(at);
+    if (!pane || !review_)
+        return {};
+    const auto kinds = pane_kinds(*pane);
+    const auto row = incident_at(review_->incidents, kinds, seconds_at(at.x()), 3 * seconds_per_pixel());
+    if (!row)
+        return {};
+    const QString kind = session_text(std::string(incident_caption(review_->incidents[*row].kind)));
+    if (*row >= review_->causes.size() || !review_->causes[*row])
+        return kind;
+    const auto& found = review_->causes[*row];
+    return session_text("%1: %2").arg(kind, cause_text(found)) + "\n" + evidence_text_of(found);
 }
 
 void SessionTimeline::double_click(QMouseEvent* event)
