@@ -316,10 +316,8 @@ std::string ADBManager::check_and_run(const std::vector<std::string>& command, S
         }
         set_device_status(Status::Disconnected);
         if (!is_show_not_found_device.exchange(true)) {
-            // The package list says which device answered; none gives no list.
-            set_log_text(packages.empty() ? "No Zarvo VR Device answered: \"adb shell pm list packages\" "
-                                            "printed no package (the headset is unplugged or not authorised)"
-                                          : packages);
+            // Whatever answered, as it answered: an empty list is recorded too.
+            set_log_text(packages);
             set_log_text(_(device_not_found_text));
             show_notice("ADB", _(device_not_found_text));
         }
