@@ -7,6 +7,7 @@
 #include "support/temp_home.h"
 
 #include "Data/session_compare.h"
+#include "Data/session_incidents.h"
 #include "Data/session_summary.h"
 #include "Data/session_text.h"
 #include "Data/utf8.h"
@@ -180,6 +181,25 @@ TEST_F(ReportTest, HeaderNamesTheAppLogTimesDurationHeadsetAndVersion)
     EXPECT_EQ(data["thresholds"]["temperature"], 45.5);
 }
 
+// The page draws the limits the incidents apply, row by row from the
+// refresh rate: no sum of its own in the page.
+TEST_F(ReportTest, ChartLimitsAreTheIncidentsOwn)
+{
+    std::vector<ZarvoData> samples = test::steady_samples(3);
+    samples[0].display_refresh_rate = 100;
+    samples[1].display_refresh_rate = 72;
+    samples[2].display_refresh_rate = 0;
+    ReportInput input = input_for(samples);
+    input.thresholds = IncidentThresholds{.fps_share = 0.07, .temperature = 50};
+    const nlohmann::json data = page_data(render_report(input));
+
+    const nlohmann::json& columns = data["columns"];
+    EXPECT_EQ(columns["fps_limit"], (nlohmann::json{low_fps_limit(0.07, 100), low_fps_limit(0.07, 72), 0}));
+    EXPECT_EQ(columns["fps_limit"][0], 7);  // not 7.000000000000001
+    EXPECT_EQ(columns["frame_budget"], (nlohmann::json{10, *frame_budget(72), nullptr}));
+    EXPECT_EQ(columns["frame_budget"][1], 13.888889);
+}
+
 TEST_F(ReportTest, HeaderWithoutHeadsetOrSamplesSaysSo)
 {
     const std::vector<ZarvoData> none;
@@ -288,7 +308,7 @@ TEST(ReportSeriesTest, KeepsEverySampleUpToTheLimit)
     std::vector<ZarvoData> samples(report_whole_sample_limit);
     for (std::size_t i = 0; i < samples.size(); ++i)
         samples[i].fps = static_cast<std::int64_t>(i % 91);
-    const ChartData data = chart_data(samples, std::nullopt);
+    const ChartData data = chart_data(samples, std::nullopt, 0.9);
     EXPECT_FALSE(data.reduced());
     ASSERT_EQ(data.x.size(), samples.size());
     EXPECT_EQ(data.x.back(), static_cast<double>(samples.size() - 1));
@@ -305,7 +325,7 @@ TEST(ReportSeriesTest, PastTheLimitKeepsTheLowestAndHighestOfEveryBucketInOrder)
     }
     samples[77'777].fps = -1;     // one lowest value
     samples[200'001].fps = 5000;  // one highest
-    const ChartData data = chart_data(samples, std::nullopt);
+    const ChartData data = chart_data(samples, std::nullopt, 0.9);
     ASSERT_TRUE(data.reduced());
     const std::size_t bucket = data.bucket;
     EXPECT_EQ(bucket, 6u);  // ceil(250003 / 50000)

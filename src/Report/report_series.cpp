@@ -1,5 +1,7 @@
 #include "Report/report_series.h"
 
+#include "Data/session_incidents.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -21,7 +23,9 @@ struct Source {
     Field field;
 };
 
-constexpr std::array<Source, chart_column_count> sources = {{
+// The columns read from the samples; the limits' columns come from the
+// refresh rate's.
+constexpr std::array<Source, 7> sources = {{
     {ChartColumn::fps, false, fps_of},
     {ChartColumn::refresh_rate, false, refresh_of},
     {ChartColumn::frame_time, false, frame_time_of},
@@ -32,8 +36,8 @@ constexpr std::array<Source, chart_column_count> sources = {{
 }};
 
 constexpr std::array<std::string_view, chart_column_count> names = {
-    "fps", "refresh_rate", "frame_time", "cpu_temperature", "gpu_temperature", "reference_fps",
-    "reference_frame_time"};
+    "fps", "refresh_rate", "fps_limit", "frame_budget", "frame_time", "cpu_temperature", "gpu_temperature",
+    "reference_fps", "reference_frame_time"};
 
 // Every sample of `samples` as one row each, NaN past its end.
 void keep_whole(std::span<const ZarvoData> samples, Field field, std::size_t rows, std::vector<double>& out)
@@ -82,7 +86,8 @@ std::string_view chart_column_name(ChartColumn column)
     return names[static_cast<std::size_t>(column)];
 }
 
-ChartData chart_data(std::span<const ZarvoData> session, std::optional<std::span<const ZarvoData>> reference)
+ChartData chart_data(std::span<const ZarvoData> session, std::optional<std::span<const ZarvoData>> reference,
+                     double fps_share)
 {
     ChartData data;
     const std::size_t length = std::max(session.size(), reference ? reference->size() : 0);
@@ -110,6 +115,15 @@ ChartData chart_data(std::span<const ZarvoData> session, std::optional<std::span
             reduce(samples, source.field, data.bucket, buckets, out);
         else
             keep_whole(samples, source.field, length, out);
+    }
+    const auto& refresh = data[ChartColumn::refresh_rate];
+    auto& fps_limit = data.columns[static_cast<std::size_t>(ChartColumn::fps_limit)];
+    auto& budget = data.columns[static_cast<std::size_t>(ChartColumn::frame_budget)];
+    fps_limit.resize(refresh.size());
+    budget.resize(refresh.size());
+    for (std::size_t i = 0; i < refresh.size(); ++i) {
+        fps_limit[i] = std::isnan(refresh[i]) ? NAN : low_fps_limit(fps_share, refresh[i]);
+        budget[i] = frame_budget(refresh[i]).value_or(NAN);
     }
     return data;
 }

@@ -24,13 +24,15 @@ inline constexpr std::size_t report_bucket_count = 50'000;
 enum class ChartColumn {
     fps,
     refresh_rate,
+    fps_limit,     // the low-FPS limit at each row's refresh rate
+    frame_budget,  // the frame budget at each row's refresh rate; NaN without one
     frame_time,
     cpu_temperature,
     gpu_temperature,
     reference_fps,
     reference_frame_time,
 };
-inline constexpr std::size_t chart_column_count = 7;
+inline constexpr std::size_t chart_column_count = 9;
 
 // The name of the column in the page's data.
 std::string_view chart_column_name(ChartColumn column);
@@ -55,7 +57,10 @@ struct ChartData {
     }
 };
 
-ChartData chart_data(std::span<const ZarvoData> session, std::optional<std::span<const ZarvoData>> reference);
+// The limits' columns follow the refresh rate's rows, with the incidents'
+// rules (Data/session_incidents.h) and `fps_share`.
+ChartData chart_data(std::span<const ZarvoData> session, std::optional<std::span<const ZarvoData>> reference,
+                     double fps_share);
 
 // Appends `values` as a JSON array: whole numbers without a point, others in
 // their shortest form that reads back the same, NaN and infinities as null.

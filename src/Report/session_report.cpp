@@ -321,7 +321,8 @@ std::string render_report(const ReportInput& input)
     const std::vector<Incident> incidents = find_incidents(input.samples, input.thresholds);
     const ChartData charts = chart_data(
         input.samples,
-        input.reference ? std::optional<std::span<const ZarvoData>>(input.reference->samples) : std::nullopt);
+        input.reference ? std::optional<std::span<const ZarvoData>>(input.reference->samples) : std::nullopt,
+        input.thresholds.fps_share);
 
     const std::string shown_app = input.app.empty() ? std::string("session") : input.app;
     const std::string title = "Session report \u2014 " + html_text(shown_app);
