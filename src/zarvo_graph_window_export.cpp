@@ -221,17 +221,6 @@ struct ExportRun {
     QEventLoop* wait = nullptr;  // guarded by mutex
 };
 
-bool is_permission_error(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const PermissionError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 // The export is done whatever becomes of the folder's showing: a failure to
 // show it is only logged.
 void open_folder()
@@ -252,19 +241,6 @@ std::string failed_pull_report(const fs::path& folder, const PullOutcome& pull, 
     text += earlier_back ? "; the earlier export was kept" : "; the earlier export is still set aside";
     if (!pull.adb_output.empty())
         text += ". adb said:\n" + pull.adb_output;
-    return text;
-}
-
-// A translated text with its "%1", "%2" filled in after translation, so that
-// the catalogue keys stay free of paths.
-std::string filled_in(std::string text, std::initializer_list<std::string> values)
-{
-    int number = 1;
-    for (const std::string& value : values) {
-        const std::string mark = "%" + std::to_string(number++);
-        if (const auto at = text.find(mark); at != std::string::npos)
-            text.replace(at, mark.size(), value);
-    }
     return text;
 }
 
@@ -296,7 +272,7 @@ void tell_failure(bool closing, const std::exception_ptr& failure, const KeptExp
 // open gets the "File" notice, any other its own words.
 void report_export_failure(const std::exception_ptr& failure)
 {
-    if (is_permission_error(failure)) {
+    if (is_kind<PermissionError>(failure)) {
         report_file_failure(failure);
         return;
     }
@@ -378,7 +354,7 @@ bool run_export_steps(ADBManager& adb, const ExportRun& run)
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         const bool back = put_back(kept);
-        if (is_permission_error(failure) && back)
+        if (is_kind<PermissionError>(failure) && back)
             std::rethrow_exception(failure);  // the "File" notice: a file held open
         set_log_text(error_report(failure));
         tell_failure(run.closing, failure, &kept, back);

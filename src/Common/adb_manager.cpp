@@ -136,20 +136,6 @@ const char* not_runnable_text(const std::exception_ptr& failure)
     }
 }
 
-// Whether `failure` is of the kind `Kind`. Only the kind is asked here; the
-// failure itself is reported by the caller.
-template <typename Kind>
-bool is_kind(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const Kind&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 DeliveredTools delivered_tools()
 {
     // The executable's directory as the system reports it, not as argv[0]
