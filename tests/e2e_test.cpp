@@ -1,6 +1,6 @@
 // The real program, started as a user would (from its own directory, with the
 // stand-in adb beside it and a home directory of its own) in a real X window
-// under Xvfb. ctest runs this program inside xvfb-run; notices are found and
+// under Xvfb. ctest runs this program on an Xvfb of its own (support/with_xvfb.sh); notices are found and
 // closed with xdotool.
 
 #include "Data/utf8.h"

@@ -5,6 +5,7 @@
 #include "export_folder.h"
 #include "support/export_folders.h"
 #include "support/named_rows.h"
+#include "support/temp_dir.h"
 #include "support/window_fixture.h"
 
 #include <QApplication>
@@ -12,7 +13,6 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -770,14 +770,12 @@ INSTANTIATE_TEST_SUITE_P(
 // turn instead of taking the first one's files for its own.
 TEST_F(ExportFixture, SharedFolderBehindTwoLinksIsLockedOnce)
 {
-    const QTemporaryDir shared_place;
-    ASSERT_TRUE(shared_place.isValid());
-    const fs::path shared = fs::path(shared_place.path().toStdString()) / "team_exports";
+    const test::TempDir shared_place("zarvo-shared");
+    const fs::path shared = shared_place.path() / "team_exports";
     fs::rename(exported, shared);
     fs::create_directory_symlink(shared, exported);
-    const QTemporaryDir other_account;  // the other account's user data directory
-    ASSERT_TRUE(other_account.isValid());
-    const fs::path other_link = fs::path(other_account.path().toStdString()) / "ExportCSV";
+    const test::TempDir other_account("zarvo-account");  // the other account's user data directory
+    const fs::path other_link = other_account.path() / "ExportCSV";
     fs::create_directory_symlink(shared, other_link);
     headset.set_state(test::ready_headset());
     const auto window = open_window(false);

@@ -4,6 +4,7 @@
 
 #include "support/named_rows.h"
 #include "support/session_logs.h"
+#include "support/temp_dir.h"
 #include "support/temp_home.h"
 
 #include "Data/session_compare.h"
@@ -413,20 +414,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 class ReportWriteTest : public ReportTest {
 protected:
-    void SetUp() override
-    {
-        folder_ = fs::temp_directory_path() / ("zarvo-report-" + std::to_string(::testing::UnitTest::GetInstance()
-                                                                                   ->random_seed()) +
-                                               "-" + std::to_string(std::rand()));
-        fs::create_directories(folder_);
-    }
     void TearDown() override
     {
+        // A test may have taken away the right to write; the folder goes all the same.
         std::error_code ignored;
         fs::permissions(folder_, fs::perms::owner_all, ignored);
-        fs::remove_all(folder_, ignored);
     }
-    fs::path folder_;
+    const test::TempDir temp_{"zarvo-report"};
+    const fs::path folder_ = temp_.path();
     std::vector<ZarvoData> samples_ = test::steady_samples(500);
 };
 
