@@ -601,6 +601,40 @@ TEST_F(ExportFixture, SettleAfterCutCopiesKeepsOneOfEachFile)
     EXPECT_FALSE(fs::exists(kept.aside_dir()));
 }
 
+// Fails the moves out of the folder aside, and only those.
+void put_back_fails(const fs::path& from, const fs::path& to, std::error_code& code)
+{
+    if (path_to_utf8(from).find(".ExportCSV-kept") != std::string::npos)
+        code = std::make_error_code(std::errc::io_error);
+    else
+        fs::rename(from, to, code);
+}
+
+// A home folder whose name holds a mark ("100%2off") comes out whole in the
+// notice that names two folders, the first of them inside the first value.
+TEST_F(ExportFixture, FolderNamesHoldingMarksComeOutWhole)
+{
+    const fs::path odd_home = home.path() / "100%2off";
+    fs::create_directory(odd_home);
+    test::set_env("HOME", path_to_utf8(odd_home));
+    const fs::path odd_export = odd_home / "ZarvoPerformanceData" / "ExportCSV";
+    fs::create_directories(odd_export);
+    test::write_earlier_export(odd_export);
+    headset.set_state(out_of_space());
+    const auto window = open_window(false);
+    get_device().device_connect_status = ZARVO_DEVICE_STATUS::Connected;
+    set_export_rename(put_back_fails);
+
+    window->export_csv_files();
+    set_export_rename(nullptr);
+
+    const std::string expected = "The export failed: no space left on the drive of " + path_to_utf8(odd_export) +
+                                 ". The earlier export is kept in " +
+                                 path_to_utf8(odd_home / "ZarvoPerformanceData" / ".ExportCSV-kept") +
+                                 " and is put back at the next export or start of the tool.\n";
+    EXPECT_EQ(notices.notices(), (std::vector<Notice>{{"Export CSV", expected}}));
+}
+
 // Another export holds the folder (another copy of the tool, say): this one
 // touches nothing and says so.
 TEST_F(ExportFixture, LockedFolderChangesNothing)
