@@ -119,7 +119,7 @@ bool make_unremovable(const std::filesystem::path& dir)
 #endif
 }
 
-void undo_unremovable(const std::filesystem::path& dir)
+void undo_unremovable([[maybe_unused]] const std::filesystem::path& dir)
 {
 #if !defined(_WIN32)
     if (geteuid() != 0) {
