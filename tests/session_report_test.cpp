@@ -182,23 +182,24 @@ TEST_F(ReportTest, HeaderNamesTheAppLogTimesDurationHeadsetAndVersion)
     EXPECT_EQ(data["thresholds"]["temperature"], 45.5);
 }
 
-// The page draws the limits the incidents apply, row by row from the
-// refresh rate: no sum of its own in the page.
+// The page draws the limits the incidents apply, looked up by each row's
+// refresh rate, once per rate: no sum of its own in the page.
 TEST_F(ReportTest, ChartLimitsAreTheIncidentsOwn)
 {
-    std::vector<ZarvoData> samples = test::steady_samples(3);
+    std::vector<ZarvoData> samples = test::steady_samples(4);
     samples[0].display_refresh_rate = 100;
     samples[1].display_refresh_rate = 72;
     samples[2].display_refresh_rate = 0;
+    samples[3].display_refresh_rate = 100;
     ReportInput input = input_for(samples);
     input.thresholds = IncidentThresholds{.fps_share = 0.07, .temperature = 50};
     const nlohmann::json data = page_data(render_report(input));
 
-    const nlohmann::json& columns = data["columns"];
-    EXPECT_EQ(columns["fps_limit"], (nlohmann::json{low_fps_limit(0.07, 100), low_fps_limit(0.07, 72), 0}));
-    EXPECT_EQ(columns["fps_limit"][0], 7);  // not 7.000000000000001
-    EXPECT_EQ(columns["frame_budget"], (nlohmann::json{10, *frame_budget(72), nullptr}));
-    EXPECT_EQ(columns["frame_budget"][1], 13.888889);
+    const nlohmann::json& limits = data["limits"];
+    EXPECT_EQ(limits["refresh_rate"], (nlohmann::json{0, 72, 100}));
+    EXPECT_EQ(limits["fps_limit"], (nlohmann::json{0, low_fps_limit(0.07, 72), 7}));  // not 7.000000000000001
+    EXPECT_EQ(limits["frame_budget"], (nlohmann::json{nullptr, 13.888889, 10}));
+    EXPECT_EQ(*frame_budget(72), 13.888889);
 }
 
 TEST_F(ReportTest, HeaderWithoutHeadsetOrSamplesSaysSo)

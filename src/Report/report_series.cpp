@@ -2,6 +2,7 @@
 
 #include "Data/session_incidents.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -23,9 +24,7 @@ struct Source {
     Field field;
 };
 
-// The columns read from the samples; the limits' columns come from the
-// refresh rate's.
-constexpr std::array<Source, 7> sources = {{
+constexpr std::array<Source, chart_column_count> sources = {{
     {ChartColumn::fps, false, fps_of},
     {ChartColumn::refresh_rate, false, refresh_of},
     {ChartColumn::frame_time, false, frame_time_of},
@@ -36,8 +35,8 @@ constexpr std::array<Source, 7> sources = {{
 }};
 
 constexpr std::array<std::string_view, chart_column_count> names = {
-    "fps", "refresh_rate", "fps_limit", "frame_budget", "frame_time", "cpu_temperature", "gpu_temperature",
-    "reference_fps", "reference_frame_time"};
+    "fps", "refresh_rate", "frame_time", "cpu_temperature", "gpu_temperature", "reference_fps",
+    "reference_frame_time"};
 
 // Every sample of `samples` as one row each, NaN past its end.
 void keep_whole(std::span<const ZarvoData> samples, Field field, std::size_t rows, std::vector<double>& out)
@@ -116,15 +115,15 @@ ChartData chart_data(std::span<const ZarvoData> session, std::optional<std::span
         else
             keep_whole(samples, source.field, length, out);
     }
-    const auto& refresh = data[ChartColumn::refresh_rate];
-    auto& fps_limit = data.columns[static_cast<std::size_t>(ChartColumn::fps_limit)];
-    auto& budget = data.columns[static_cast<std::size_t>(ChartColumn::frame_budget)];
-    fps_limit.resize(refresh.size());
-    budget.resize(refresh.size());
-    for (std::size_t i = 0; i < refresh.size(); ++i) {
-        fps_limit[i] = std::isnan(refresh[i]) ? NAN : low_fps_limit(fps_share, refresh[i]);
-        budget[i] = frame_budget(refresh[i]).value_or(NAN);
-    }
+    std::vector<double> rates;
+    for (const double rate : data[ChartColumn::refresh_rate])
+        if (!std::isnan(rate))
+            rates.push_back(rate);
+    std::sort(rates.begin(), rates.end());
+    rates.erase(std::unique(rates.begin(), rates.end()), rates.end());
+    data.limits.reserve(rates.size());
+    for (const double rate : rates)
+        data.limits.push_back({rate, low_fps_limit(fps_share, rate), frame_budget(rate).value_or(NAN)});
     return data;
 }
 

@@ -24,18 +24,25 @@ inline constexpr std::size_t report_bucket_count = 50'000;
 enum class ChartColumn {
     fps,
     refresh_rate,
-    fps_limit,     // the low-FPS limit at each row's refresh rate
-    frame_budget,  // the frame budget at each row's refresh rate; NaN without one
     frame_time,
     cpu_temperature,
     gpu_temperature,
     reference_fps,
     reference_frame_time,
 };
-inline constexpr std::size_t chart_column_count = 9;
+inline constexpr std::size_t chart_column_count = 7;
 
 // The name of the column in the page's data.
 std::string_view chart_column_name(ChartColumn column);
+
+// The low-FPS limit and the frame budget at one refresh rate, by the
+// incidents' rules (Data/session_incidents.h); the page draws these.
+struct RefreshLimits {
+    double refresh_rate = 0;
+    double fps_limit = 0;
+    double frame_budget = 0;  // NaN without a refresh rate above 0
+    bool operator==(const RefreshLimits&) const = default;
+};
 
 struct ChartData {
     // The x value of each row: the index of a sample, which is also its
@@ -49,6 +56,9 @@ struct ChartData {
     // rows, at its first and its last sample: each series' lowest and
     // highest value there, in the order they came.
     std::size_t bucket = 1;
+    // One entry per refresh rate the rows hold, in rising order: a page
+    // looks the limits up rather than carrying them in every row.
+    std::vector<RefreshLimits> limits;
 
     bool reduced() const { return bucket > 1; }
     const std::vector<double>& operator[](ChartColumn column) const
@@ -57,8 +67,7 @@ struct ChartData {
     }
 };
 
-// The limits' columns follow the refresh rate's rows, with the incidents'
-// rules (Data/session_incidents.h) and `fps_share`.
+// The limits are those at `fps_share`.
 ChartData chart_data(std::span<const ZarvoData> session, std::optional<std::span<const ZarvoData>> reference,
                      double fps_share);
 

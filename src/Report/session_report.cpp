@@ -187,6 +187,18 @@ std::string page_data(const ReportInput& input, const ChartData& charts)
     append_json_number(out, input.thresholds.fps_share);
     out += ",\"temperature\":";
     append_json_number(out, input.thresholds.temperature);
+    out += "},\"limits\":{\"refresh_rate\":";
+    std::vector<double> rates, fps_limits, budgets;
+    for (const RefreshLimits& limits : charts.limits) {
+        rates.push_back(limits.refresh_rate);
+        fps_limits.push_back(limits.fps_limit);
+        budgets.push_back(limits.frame_budget);
+    }
+    append_json_numbers(out, rates);
+    out += ",\"fps_limit\":";
+    append_json_numbers(out, fps_limits);
+    out += ",\"frame_budget\":";
+    append_json_numbers(out, budgets);
     out += "},\"x\":";
     append_json_numbers(out, charts.x);
     out += ",\"columns\":{";
