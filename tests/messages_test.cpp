@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace zarvo {
 namespace {
 
@@ -104,6 +108,42 @@ TEST(Catalogue, EveryCauseHasItsChineseText)
     }
     EXPECT_EQ(chinese(cause_count_joint), "%1\uFF0C%2");
 }
+
+// One pass: what a value brings in is never taken for a mark.
+struct FillCase {
+    const char* name;
+    const char* text;
+    std::vector<std::string> values;
+    const char* expected;
+};
+
+class Filler : public testing::TestWithParam<FillCase> {};
+
+TEST_P(Filler, FillsEveryMarkOnce)
+{
+    const FillCase& row = GetParam();
+    const std::vector<std::string_view> values(row.values.begin(), row.values.end());
+    EXPECT_EQ(filled_in(row.text, values), row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Filler,
+    testing::Values(
+        FillCase{"OneMark", "The export failed: %1.", {"disk full"}, "The export failed: disk full."},
+        FillCase{"FolderNamedLikeTheSecondMark", "The export failed: %1. The earlier export is kept in %2.",
+                 {"cannot move /home/100%2off/a.csv", "/home/100%2off/.ExportCSV-kept"},
+                 "The export failed: cannot move /home/100%2off/a.csv. The earlier export is kept in "
+                 "/home/100%2off/.ExportCSV-kept."},
+        FillCase{"ValueHoldsItsOwnMark", "Another export into %1 is running.", {"/home/a%1b"},
+                 "Another export into /home/a%1b is running."},
+        FillCase{"MarksOutOfOrder", "%2 then %1", {"first", "second"}, "second then first"},
+        FillCase{"MarkTwice", "%1 and %1", {"x"}, "x and x"},
+        FillCase{"MarkWithoutValue", "%1 of %3", {"a", "b"}, "a of %3"},
+        FillCase{"PercentNotAMark", "100% of %1, %0 and %", {"them"}, "100% of them, %0 and %"},
+        FillCase{"NoValues", "left as %1", {}, "left as %1"},
+        FillCase{"ChineseText", "参考日志在%1秒内没有响应，已放弃读取。", {"5"}, "参考日志在5秒内没有响应，已放弃读取。"},
+        FillCase{"SixMarks", "%1 %2 %3 %4 %5 %6", {"%6", "%5", "%4", "%3", "%2", "%1"}, "%6 %5 %4 %3 %2 %1"}),
+    test::row_name);
 
 struct LocaleCase {
     const char* name;

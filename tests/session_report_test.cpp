@@ -4,9 +4,11 @@
 
 #include "support/named_rows.h"
 #include "support/session_logs.h"
+#include "support/temp_dir.h"
 #include "support/temp_home.h"
 
 #include "Data/session_compare.h"
+#include "Data/session_incidents.h"
 #include "Data/session_summary.h"
 #include "Data/session_text.h"
 #include "Data/utf8.h"
@@ -178,6 +180,26 @@ TEST_F(ReportTest, HeaderNamesTheAppLogTimesDurationHeadsetAndVersion)
     EXPECT_EQ(data["thresholds"]["temperature"], 45.5);
 }
 
+// The page draws the limits the incidents apply, looked up by each row's
+// refresh rate, once per rate: no sum of its own in the page.
+TEST_F(ReportTest, ChartLimitsAreTheIncidentsOwn)
+{
+    std::vector<ZarvoData> samples = test::steady_samples(4);
+    samples[0].display_refresh_rate = 100;
+    samples[1].display_refresh_rate = 72;
+    samples[2].display_refresh_rate = 0;
+    samples[3].display_refresh_rate = 100;
+    ReportInput input = input_for(samples);
+    input.thresholds = IncidentThresholds{.fps_share = 0.07, .temperature = 50};
+    const nlohmann::json data = page_data(render_report(input));
+
+    const nlohmann::json& limits = data["limits"];
+    EXPECT_EQ(limits["refresh_rate"], (nlohmann::json{0, 72, 100}));
+    EXPECT_EQ(limits["fps_limit"], (nlohmann::json{0, low_fps_limit(0.07, 72), 7}));  // not 7.000000000000001
+    EXPECT_EQ(limits["frame_budget"], (nlohmann::json{nullptr, 13.888889, 10}));
+    EXPECT_EQ(*frame_budget(72), 13.888889);
+}
+
 TEST_F(ReportTest, HeaderWithoutHeadsetOrSamplesSaysSo)
 {
     const std::vector<ZarvoData> none;
@@ -291,7 +313,7 @@ TEST(ReportSeriesTest, KeepsEverySampleUpToTheLimit)
     std::vector<ZarvoData> samples(report_whole_sample_limit);
     for (std::size_t i = 0; i < samples.size(); ++i)
         samples[i].fps = static_cast<std::int64_t>(i % 91);
-    const ChartData data = chart_data(samples, std::nullopt);
+    const ChartData data = chart_data(samples, std::nullopt, 0.9);
     EXPECT_FALSE(data.reduced());
     ASSERT_EQ(data.x.size(), samples.size());
     EXPECT_EQ(data.x.back(), static_cast<double>(samples.size() - 1));
@@ -308,7 +330,7 @@ TEST(ReportSeriesTest, PastTheLimitKeepsTheLowestAndHighestOfEveryBucketInOrder)
     }
     samples[77'777].fps = -1;     // one lowest value
     samples[200'001].fps = 5000;  // one highest
-    const ChartData data = chart_data(samples, std::nullopt);
+    const ChartData data = chart_data(samples, std::nullopt, 0.9);
     ASSERT_TRUE(data.reduced());
     const std::size_t bucket = data.bucket;
     EXPECT_EQ(bucket, 6u);  // ceil(250003 / 50000)
@@ -396,20 +418,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 class ReportWriteTest : public ReportTest {
 protected:
-    void SetUp() override
-    {
-        folder_ = fs::temp_directory_path() / ("zarvo-report-" + std::to_string(::testing::UnitTest::GetInstance()
-                                                                                   ->random_seed()) +
-                                               "-" + std::to_string(std::rand()));
-        fs::create_directories(folder_);
-    }
     void TearDown() override
     {
+        // A test may have taken away the right to write; the folder goes all the same.
         std::error_code ignored;
         fs::permissions(folder_, fs::perms::owner_all, ignored);
-        fs::remove_all(folder_, ignored);
     }
-    fs::path folder_;
+    const test::TempDir temp_{"zarvo-report"};
+    const fs::path folder_ = temp_.path();
     std::vector<ZarvoData> samples_ = test::steady_samples(500);
 };
 

@@ -1,5 +1,5 @@
 // The Session tab of the real window on a real X display: ctest runs this
-// program inside xvfb-run with QT_QPA_PLATFORM=xcb. The tab, with a summary,
+// program on an Xvfb of its own (support/with_xvfb.sh) with QT_QPA_PLATFORM=xcb. The tab, with a summary,
 // a comparison and incidents, is saved as session_tab.png in the build
 // directory for a person to look at; with a 40-minute session, a reference
 // and a selection on its timeline, as session_timeline.png.

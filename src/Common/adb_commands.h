@@ -28,11 +28,10 @@ Command list_metrics_services(const std::string& adb);
 Command start_metrics_service(const std::string& adb);
 Command pull_performance_logs(const std::string& adb, const std::string& destination);
 Command list_running_activities(const std::string& adb);
-// "devices -l": every attached device with its state and model.
-Command list_devices(const std::string& adb);
 
 // adb's own commands about devices, run apart from the check sequence.
 inline constexpr const char* wifi_port = "5555";
+// "devices -l": every attached device with its state and model.
 Command list_devices(const std::string& adb);
 Command connect(const std::string& adb, const std::string& address);
 Command pair(const std::string& adb, const std::string& address, const std::string& code);

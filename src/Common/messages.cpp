@@ -276,4 +276,26 @@ std::string _(const std::string& msg)
     return translator->help_get_util_help(msg);
 }
 
+std::string filled_in(std::string_view text, std::span<const std::string_view> by_number)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char next = at + 1 < text.size() ? text[at + 1] : '\0';
+        const auto number = static_cast<std::size_t>(next - '1');
+        if (text[at] == '%' && next >= '1' && next <= '9' && number < by_number.size()) {
+            out += by_number[number];
+            ++at;
+        } else {
+            out += text[at];
+        }
+    }
+    return out;
+}
+
+std::string filled_in(std::string_view text, std::initializer_list<std::string_view> values)
+{
+    return filled_in(text, std::span<const std::string_view>(values.begin(), values.size()));
+}
+
 }  // namespace zarvo

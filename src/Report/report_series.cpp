@@ -1,5 +1,8 @@
 #include "Report/report_series.h"
 
+#include "Data/session_incidents.h"
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -82,7 +85,8 @@ std::string_view chart_column_name(ChartColumn column)
     return names[static_cast<std::size_t>(column)];
 }
 
-ChartData chart_data(std::span<const ZarvoData> session, std::optional<std::span<const ZarvoData>> reference)
+ChartData chart_data(std::span<const ZarvoData> session, std::optional<std::span<const ZarvoData>> reference,
+                     double fps_share)
 {
     ChartData data;
     const std::size_t length = std::max(session.size(), reference ? reference->size() : 0);
@@ -111,6 +115,15 @@ ChartData chart_data(std::span<const ZarvoData> session, std::optional<std::span
         else
             keep_whole(samples, source.field, length, out);
     }
+    std::vector<double> rates;
+    for (const double rate : data[ChartColumn::refresh_rate])
+        if (!std::isnan(rate))
+            rates.push_back(rate);
+    std::sort(rates.begin(), rates.end());
+    rates.erase(std::unique(rates.begin(), rates.end()), rates.end());
+    data.limits.reserve(rates.size());
+    for (const double rate : rates)
+        data.limits.push_back({rate, low_fps_limit(fps_share, rate), frame_budget(rate).value_or(NAN)});
     return data;
 }
 

@@ -35,6 +35,15 @@ inline constexpr std::size_t chart_column_count = 7;
 // The name of the column in the page's data.
 std::string_view chart_column_name(ChartColumn column);
 
+// The low-FPS limit and the frame budget at one refresh rate, by the
+// incidents' rules (Data/session_incidents.h); the page draws these.
+struct RefreshLimits {
+    double refresh_rate = 0;
+    double fps_limit = 0;
+    double frame_budget = 0;  // NaN without a refresh rate above 0
+    bool operator==(const RefreshLimits&) const = default;
+};
+
 struct ChartData {
     // The x value of each row: the index of a sample, which is also its
     // second from the first sample.
@@ -47,6 +56,9 @@ struct ChartData {
     // rows, at its first and its last sample: each series' lowest and
     // highest value there, in the order they came.
     std::size_t bucket = 1;
+    // One entry per refresh rate the rows hold, in rising order: a page
+    // looks the limits up rather than carrying them in every row.
+    std::vector<RefreshLimits> limits;
 
     bool reduced() const { return bucket > 1; }
     const std::vector<double>& operator[](ChartColumn column) const
@@ -55,7 +67,9 @@ struct ChartData {
     }
 };
 
-ChartData chart_data(std::span<const ZarvoData> session, std::optional<std::span<const ZarvoData>> reference);
+// The limits are those at `fps_share`.
+ChartData chart_data(std::span<const ZarvoData> session, std::optional<std::span<const ZarvoData>> reference,
+                     double fps_share);
 
 // Appends `values` as a JSON array: whole numbers without a point, others in
 // their shortest form that reads back the same, NaN and infinities as null.

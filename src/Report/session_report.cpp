@@ -206,6 +206,18 @@ std::string page_data(const ReportInput& input, const ChartData& charts)
     append_json_number(out, input.thresholds.fps_share);
     out += ",\"temperature\":";
     append_json_number(out, input.thresholds.temperature);
+    out += "},\"limits\":{\"refresh_rate\":";
+    std::vector<double> rates, fps_limits, budgets;
+    for (const RefreshLimits& limits : charts.limits) {
+        rates.push_back(limits.refresh_rate);
+        fps_limits.push_back(limits.fps_limit);
+        budgets.push_back(limits.frame_budget);
+    }
+    append_json_numbers(out, rates);
+    out += ",\"fps_limit\":";
+    append_json_numbers(out, fps_limits);
+    out += ",\"frame_budget\":";
+    append_json_numbers(out, budgets);
     out += "},\"x\":";
     append_json_numbers(out, charts.x);
     out += ",\"columns\":{";
@@ -341,7 +353,8 @@ std::string render_report(const ReportInput& input)
     const auto causes = find_causes(input.samples, incidents, input.thresholds);
     const ChartData charts = chart_data(
         input.samples,
-        input.reference ? std::optional<std::span<const ZarvoData>>(input.reference->samples) : std::nullopt);
+        input.reference ? std::optional<std::span<const ZarvoData>>(input.reference->samples) : std::nullopt,
+        input.thresholds.fps_share);
 
     const std::string shown_app = input.app.empty() ? std::string("session") : input.app;
     const std::string title = "Session report \u2014 " + html_text(shown_app);

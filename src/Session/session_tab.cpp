@@ -42,13 +42,7 @@ namespace fs = std::filesystem;
 // is made for the dialog: the user data directory exists from start-up on.
 QString reference_start_folder()
 {
-    fs::path folder;
-    try {
-        folder = get_user_dir();
-    } catch (...) {
-        set_log_text(error_report(std::current_exception()));
-        folder = home_dir();
-    }
+    fs::path folder = dialog_start_dir();
     std::error_code code;
     if (fs::is_directory(folder / "ExportCSV", code))
         folder /= "ExportCSV";

@@ -442,12 +442,13 @@ void SessionTimeline::draw_limits()
     const bool rate = refresh && *refresh > 0;
     place(panes_[fps_pane].limits[0], refresh,
           session_text("Refresh rate") + QString(" %1 Hz").arg(refresh.value_or(0), 0, 'f', 0));
-    const double low = thresholds.fps_share * refresh.value_or(0);
-    place(panes_[fps_pane].limits[1], rate ? std::optional(low) : std::nullopt,
-          session_text("Low FPS below") + QString(" %1").arg(low, 0, 'f', 1));
-    const double budget = rate ? 1000.0 / *refresh : nan;
-    place(panes_[frame_time_pane].limits[0], rate ? std::optional(budget) : std::nullopt,
-          session_text("Frame budget") + QString(" %1 ms").arg(budget, 0, 'f', 1));
+    const std::optional<double> low =
+        rate ? std::optional(low_fps_limit(thresholds.fps_share, *refresh)) : std::nullopt;
+    place(panes_[fps_pane].limits[1], low,
+          session_text("Low FPS below") + QString(" %1").arg(low.value_or(0), 0, 'f', 1));
+    const std::optional<double> budget = rate ? frame_budget(*refresh) : std::nullopt;
+    place(panes_[frame_time_pane].limits[0], budget,
+          session_text("Frame budget") + QString(" %1 ms").arg(budget.value_or(0), 0, 'f', 1));
     place(panes_[temperature_pane].limits[0], thresholds.temperature,
           session_text("Threshold") + QString(" %1 \u2103").arg(thresholds.temperature, 0, 'f', 1));
 }
