@@ -123,7 +123,8 @@ TEST_F(ZarvoPerf, SummaryTextAlignsKeyValueAndCaption)
     EXPECT_NE(ran.out.find("\nfps_min                 40  FPS minimum\n"), std::string::npos) << ran.out;
     EXPECT_NE(ran.out.find("\ngpu_temp_max           n/a  GPU temperature maximum"), std::string::npos) << ran.out;
     EXPECT_NE(ran.out.find("\nincidents: 3\n"), std::string::npos) << ran.out;
-    EXPECT_NE(ran.out.find("\nlow_fps               10       3      10           40\n"), std::string::npos)
+    // The last column is the start in seconds on the log's clock.
+    EXPECT_NE(ran.out.find("\nlow_fps               10       3      10           40        10\n"), std::string::npos)
         << ran.out;
 }
 

@@ -27,7 +27,8 @@ SessionInput read_session(const std::string& log_file)
     } catch (const ZarvoError& error) {
         throw UsageError("cannot read " + log_file + ": " + error.what());
     }
-    input.summary = summarize_session(input.samples);
+    input.clock = session_clock(input.samples);
+    input.summary = summarize_session(input.samples, input.clock.unit);
     input.incidents = find_incidents(input.samples);
     return input;
 }

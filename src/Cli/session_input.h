@@ -3,6 +3,7 @@
 // Session tab does: summarize_session and find_incidents with the default
 // thresholds.
 
+#include "Data/session_clock.h"
 #include "Data/session_incidents.h"
 #include "Data/session_summary.h"
 #include "Data/zarvo_data.h"
@@ -15,6 +16,7 @@ namespace zarvo::cli {
 struct SessionInput {
     std::string log_file;  // as given
     std::vector<ZarvoData> samples;
+    SessionClock clock;  // where the samples lie on the log's own clock
     SessionSummary summary;
     std::vector<Incident> incidents;
 };
