@@ -128,6 +128,34 @@ TEST_F(ZarvoPerf, SummaryTextAlignsKeyValueAndCaption)
         << ran.out;
 }
 
+// A log stamped in milliseconds, paused for a minute before the dip: the
+// summary names the unit, counts the duration in seconds and starts the
+// incident at its time on the log's clock.
+TEST_F(ZarvoPerf, SummaryReadsAMillisecondClock)
+{
+    auto samples = session_with_a_dip();
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i].timeStamp = (1'700'000'000 + static_cast<std::int64_t>(i) + (i >= 5 ? 60 : 0)) * 1000;
+    const std::string stamped = write_log("stamped-in-ms.csv", samples);
+
+    const Ran text = run({"summary", stamped});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("log: " + stamped + "\ntime stamps in milliseconds\n\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("\nlow_fps               10       3      10           40        70\n"), std::string::npos)
+        << text.out;
+    const Ran json_run = run({"summary", stamped, "--json"});
+    ASSERT_EQ(json_run.status, 0) << json_run.err;
+    const auto json = nlohmann::json::parse(json_run.out);
+    EXPECT_EQ(json.at("time_stamps"), "ms");
+    EXPECT_EQ(json.at("summary").at("duration_s"), 259);
+    EXPECT_EQ(json.at("incidents").at(0).at("start_s"), 70);
+
+    // In seconds nothing is said, and the start is the sample's second.
+    const Ran plain = run({"summary", log});
+    EXPECT_EQ(plain.out.find("time stamps"), std::string::npos);
+    EXPECT_EQ(nlohmann::json::parse(run({"summary", log, "--json"}).out).at("time_stamps"), "s");
+}
+
 struct ExitCase {
     const char* name;
     std::vector<std::string> args;  // "@log" and "@ref" stand for the two logs, "@home" for the folder

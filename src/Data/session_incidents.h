@@ -29,8 +29,8 @@ struct IncidentThresholds {
     double temperature = 50.0;  // degrees Celsius, for CPU and GPU alike
 };
 
-// One run of samples of one kind. Indices count in the sample list, which is
-// also the seconds from the first sample on the charts' x axis.
+// One run of samples of one kind. Indices count in the sample list, as the
+// Performance tab does; the charts place them on the log's clock.
 struct Incident {
     IncidentKind kind = IncidentKind::low_fps;
     std::size_t first = 0;   // index of the run's first sample
