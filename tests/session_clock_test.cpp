@@ -60,6 +60,7 @@ TEST_P(ClockUnits, ComeFromTheMedianStep)
     const SessionClock clock = session_clock(samples);
     EXPECT_EQ(clock.unit, c.unit);
     EXPECT_EQ(read_clock(samples).unit, c.unit);
+    EXPECT_EQ(clock_unit(samples), c.unit);
     ASSERT_EQ(clock.size(), samples.size());
     if (!c.seconds.empty()) {
         ASSERT_EQ(clock.seconds.size(), c.seconds.size());
@@ -128,6 +129,13 @@ TEST(ClockUnits, BoundsLieHalfwayBetweenUnits)
     EXPECT_EQ(read_clock(stamped({0, 31'622'777})).unit, ClockUnit::nanoseconds);
     EXPECT_EQ(read_clock(stamped({0, 31'622'776'601})).unit, ClockUnit::nanoseconds);
     EXPECT_FALSE(read_clock(stamped({0, 31'622'776'602})).read());
+    // Counting per unit finds the same unit as sorting the steps.
+    const std::vector<std::int64_t> steps = {1,          31,          32,          31'622,         31'623,
+                                             31'622'776, 31'622'777, 31'622'776'601, 31'622'776'602};
+    for (const std::int64_t step : steps) {
+        const std::vector<ZarvoData> samples = stamped({0, step, 2 * step, 2 * step + 1, 2 * step + 40'000});
+        EXPECT_EQ(clock_unit(samples), read_clock(samples).unit) << step;
+    }
 }
 
 TEST(ClockUnits, MedianOutweighsAFewOddSteps)

@@ -97,6 +97,40 @@ ClockReading read_clock(std::span<const ZarvoData> samples)
     return {};
 }
 
+void ClockUnitCount::add_step(std::int64_t from, std::int64_t to)
+{
+    const double step = step_between(from, to);
+    if (!(step > 0))
+        return;
+    std::size_t band = 0;
+    while (band < bands.size() && !(step < bands[band].widest_step))
+        ++band;
+    ++counts_[band];
+    ++forward_;
+}
+
+ClockUnit ClockUnitCount::unit() const
+{
+    if (forward_ == 0)
+        return ClockUnit::seconds;
+    const std::size_t rank = (forward_ - 1) / 2;
+    std::size_t below = 0;
+    for (std::size_t band = 0; band < bands.size(); ++band) {
+        below += counts_[band];
+        if (rank < below)
+            return bands[band].unit;
+    }
+    return ClockUnit::seconds;
+}
+
+ClockUnit clock_unit(std::span<const ZarvoData> samples)
+{
+    ClockUnitCount count;
+    for (std::size_t i = 1; i < samples.size(); ++i)
+        count.add_step(samples[i - 1].timeStamp, samples[i].timeStamp);
+    return count.unit();
+}
+
 std::int64_t stamp_seconds(std::int64_t stamp, ClockUnit unit)
 {
     const auto ticks = static_cast<std::int64_t>(ticks_per_second(unit));
@@ -110,10 +144,8 @@ bool SessionClock::follows_pause(std::size_t sample) const
     return std::binary_search(pauses.begin(), pauses.end(), sample);
 }
 
-double SessionClock::time_of(std::size_t sample) const
+double SessionClock::past_the_end(std::size_t sample) const
 {
-    if (sample < seconds.size())
-        return seconds[sample];
     const double last = seconds.empty() ? -step : seconds.back();
     return last + static_cast<double>(sample + 1 - seconds.size()) * step;
 }

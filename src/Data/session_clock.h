@@ -42,6 +42,21 @@ struct ClockReading {
     bool read() const { return median_step > 0; }
 };
 ClockReading read_clock(std::span<const ZarvoData> samples);
+// read_clock's unit alone, found without sorting the steps.
+ClockUnit clock_unit(std::span<const ZarvoData> samples);
+
+// The same, a step at a time, for a pass that reads the samples anyway: the
+// forward steps are counted per unit, and the lower median lies in the unit
+// where the count passes its rank.
+class ClockUnitCount {
+public:
+    void add_step(std::int64_t from, std::int64_t to);
+    ClockUnit unit() const;
+
+private:
+    std::size_t counts_[5] = {};  // per unit, and past every unit
+    std::size_t forward_ = 0;
+};
 
 // `stamp` in whole seconds since 1970 (rounded down), as local time wants it.
 std::int64_t stamp_seconds(std::int64_t stamp, ClockUnit unit);
@@ -60,8 +75,15 @@ struct SessionClock {
 
     std::size_t size() const { return seconds.size(); }
     bool follows_pause(std::size_t sample) const;
-    // The time of a sample; past the last, a step a sample further.
-    double time_of(std::size_t sample) const;
+    double past_the_end(std::size_t sample) const;
+    // The time of a sample; past the last, a step a sample further. Inline:
+    // a redraw asks it for every incident's span.
+    double time_of(std::size_t sample) const
+    {
+        if (sample < seconds.size())
+            return seconds[sample];
+        return past_the_end(sample);
+    }
 };
 SessionClock session_clock(std::span<const ZarvoData> samples);
 // `count` samples one a second apart, with no pause.

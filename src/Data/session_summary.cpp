@@ -157,7 +157,7 @@ double shown_value(SummaryRow row, double value)
 SessionSummary summarize_session(std::span<const ZarvoData> samples, std::optional<ClockUnit> unit)
 {
     SessionSummary summary;
-    summary.clock_unit = unit ? *unit : read_clock(samples).unit;
+    summary.clock_unit = unit.value_or(ClockUnit::seconds);
     const std::size_t n = samples.size();
     summary[SummaryRow::samples] = static_cast<double>(n);
     if (n == 0)
@@ -182,7 +182,14 @@ SessionSummary summarize_session(std::span<const ZarvoData> samples, std::option
     auto frame_times = scratch.begin();
     auto fps_values = scratch.begin() + static_cast<std::ptrdiff_t>(n);
 
+    // The stamps' unit from the same pass, unless it is given.
+    ClockUnitCount unit_count;
+    std::int64_t previous_stamp = samples.front().timeStamp;
     for (const ZarvoData& s : samples) {
+        if (!unit) {
+            unit_count.add_step(previous_stamp, s.timeStamp);
+            previous_stamp = s.timeStamp;
+        }
         fps_sum += as_double(s.fps);
         cpu_sum += as_double(s.cpu_utilization);
         gpu_sum += as_double(s.gpu_utilization);
@@ -201,6 +208,7 @@ SessionSummary summarize_session(std::span<const ZarvoData> samples, std::option
         *fps_values++ = s.fps;
     }
 
+    summary.clock_unit = unit ? *unit : unit_count.unit();
     const double count = static_cast<double>(n);
     // Exact where it can be, and garbage must not overflow.
     const std::int64_t first = samples.front().timeStamp;

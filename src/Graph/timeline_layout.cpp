@@ -97,12 +97,22 @@ std::vector<ColumnExtremes> column_extremes(std::span<const float> values, const
         const auto column_of = [&](std::size_t i) {
             return std::min(columns - 1, static_cast<int>((x[i] - x_lower) * count_columns / width));
         };
+        // About this many samples fall in a column: the search for the next
+        // column's first sample starts that far on and widens from there, so
+        // that it reads memory close to where the column is read anyway.
+        const std::size_t per_column = std::max<std::size_t>(1, (end - begin) / static_cast<std::size_t>(columns));
         std::size_t from = begin;
         while (from < end) {
             const int column = column_of(from);
-            // The first sample of a later column.
+            // The first sample of a later column lies in [low_index, high_index].
             std::size_t low_index = from + 1;
-            std::size_t high_index = end;
+            std::size_t reach = per_column;
+            std::size_t high_index = std::min(end, from + reach);
+            while (high_index < end && column_of(high_index) <= column) {
+                low_index = high_index + 1;
+                reach *= 2;
+                high_index = std::min(end, high_index + reach);
+            }
             while (low_index < high_index) {
                 const std::size_t middle = low_index + (high_index - low_index) / 2;
                 if (column_of(middle) <= column)

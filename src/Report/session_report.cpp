@@ -388,7 +388,7 @@ std::string suggested_report_name(const ReportInput& input)
 {
     std::string name = name_part(input.app);
     if (!input.samples.empty()) {
-        const ClockUnit unit = read_clock(input.samples).unit;
+        const ClockUnit unit = clock_unit(input.samples);
         if (const auto time = local_time(stamp_seconds(input.samples.front().timeStamp, unit))) {
             char stamp[40];
             std::snprintf(stamp, sizeof stamp, " %04d-%02d-%02d %02d-%02d-%02d", time->year, time->month, time->day,
