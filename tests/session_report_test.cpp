@@ -211,6 +211,39 @@ TEST_F(ReportTest, HeaderWithoutHeadsetOrSamplesSaysSo)
     EXPECT_EQ(page_data(page)["x"].size(), 0u);
 }
 
+// The same hundred seconds written in each unit give the same header, and
+// say the unit when it is not seconds.
+struct UnitRow {
+    const char* name;
+    std::int64_t per_second;
+    const char* said;  // the "Time stamps" fact; empty for none
+};
+
+class HeaderUnitTest : public ReportTest, public testing::WithParamInterface<UnitRow> {};
+
+TEST_P(HeaderUnitTest, ReadsTheStampsInTheirUnit)
+{
+    std::vector<ZarvoData> samples = test::steady_samples(100);
+    for (ZarvoData& s : samples)
+        s.timeStamp *= GetParam().per_second;
+    const ReportInput input = input_for(samples);
+    const std::string page = render_report(input);
+    EXPECT_THAT(page, HasSubstr("First sample</th><td>2023-11-14 22:13:20 (local time)"));
+    EXPECT_THAT(page, HasSubstr("Last sample</th><td>2023-11-14 22:14:59 (local time)"));
+    EXPECT_THAT(page, HasSubstr("Duration</th><td>99 s (0:01:39)"));
+    if (*GetParam().said)
+        EXPECT_THAT(page, HasSubstr(std::string("Time stamps</th><td>") + GetParam().said + "</td>"));
+    else
+        EXPECT_THAT(page, Not(HasSubstr("Time stamps</th>")));
+    EXPECT_EQ(suggested_report_name(input), "com.example.game 2023-11-14 22-13-20.html");
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, HeaderUnitTest,
+                         testing::Values(UnitRow{"seconds", 1, ""}, UnitRow{"milliseconds", 1000, "in milliseconds"},
+                                         UnitRow{"microseconds", 1'000'000, "in microseconds"},
+                                         UnitRow{"nanoseconds", 1'000'000'000, "in nanoseconds"}),
+                         test::row_name);
+
 TEST_F(ReportTest, StampThatIsNoDateIsShownAsWritten)
 {
     std::vector<ZarvoData> samples = test::steady_samples(2);
@@ -304,6 +337,55 @@ TEST_F(ReportTest, IncidentRowsCarryTheirSpan)
     EXPECT_THAT(page, HasSubstr("data-first=\"20\" data-last=\"20\"><td>GPU temperature</td><td>20</td><td>1</td>"
                                 "<td>52.5 \u2103</td><td class=\"cause\"></td><td class=\"evidence\"></td></tr>"));
     EXPECT_THAT(page, HasSubstr("<p class=\"causes\">Causes: 1 GPU-bound</p>"));
+}
+
+// Each log on its own clock: the session in milliseconds with a pause, the
+// reference in seconds; rows at the same time are one, and the pause is a row
+// with no value of the session halfway through it.
+TEST_F(ReportTest, ChartsPlaceEachLogOnItsOwnClockWithPausesAsGaps)
+{
+    std::vector<ZarvoData> samples = test::steady_samples(6);
+    const std::vector<std::int64_t> stamps = {5000, 6000, 7000, 47000, 48000, 49000};
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        samples[i].timeStamp = stamps[i];
+        samples[i].fps = 70 + static_cast<std::int64_t>(i);
+    }
+    samples[3].fps = 30;
+    samples[4].fps = 30;
+    const std::vector<ZarvoData> reference = test::steady_samples(4);
+    ReportInput input = input_for(samples);
+    input.reference = ReportReference{"earlier.csv", reference};
+    const std::string page = render_report(input);
+
+    const nlohmann::json data = page_data(page);
+    EXPECT_EQ(data["x"], nlohmann::json::parse("[0,1,2,3,22,42,43,44]"));
+    // 1 the session's, 2 the reference's, 3 both.
+    EXPECT_EQ(data["owners"], nlohmann::json::parse("[3,3,3,2,1,1,1,1]"));
+    EXPECT_EQ(data["columns"]["fps"], nlohmann::json::parse("[70,71,72,null,null,30,30,75]"));
+    EXPECT_EQ(data["columns"]["reference_fps"], nlohmann::json::parse("[72,72,72,72,null,null,null,null]"));
+    // The incident after the pause starts at its time, 42 s.
+    EXPECT_THAT(page, HasSubstr("data-first=\"42\" data-last=\"43\"><td>Low FPS</td><td>42</td><td>2</td>"));
+    EXPECT_THAT(page, HasSubstr("Duration</th><td>44 s"));
+    EXPECT_THAT(page, HasSubstr("Time stamps</th><td>in milliseconds</td>"));
+}
+
+TEST(ReportSeriesTest, ReducedBucketsEndAtAPause)
+{
+    // Past the limit, with a pause after sample 100,000: no bucket holds both sides.
+    std::vector<ZarvoData> samples(report_whole_sample_limit + 10);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i].timeStamp = static_cast<std::int64_t>(i + (i >= 100'000 ? 600 : 0));
+    const ChartData data = chart_data(samples, std::nullopt, 0.9);
+    ASSERT_TRUE(data.reduced());
+    ASSERT_EQ(data.bucket, 3u);
+    const auto gap = std::find_if(data.columns[0].begin(), data.columns[0].end(),
+                                  [](double v) { return std::isnan(v); });
+    ASSERT_NE(gap, data.columns[0].end());
+    const auto row = static_cast<std::size_t>(gap - data.columns[0].begin());
+    EXPECT_DOUBLE_EQ(data.x[row], (99'999.0 + 100'600.0) / 2);
+    EXPECT_DOUBLE_EQ(data.x[row - 1], 99'999);
+    EXPECT_DOUBLE_EQ(data.x[row + 1], 100'600);
+    EXPECT_EQ(data.x.size(), 2 * (33'334 + 4) + 1);
 }
 
 // ---- long sessions ----------------------------------------------------------

@@ -346,6 +346,46 @@ TEST_F(ReportInBrowserTest, IncidentRowZoomsAllThreeChartsToItsSpan)
     EXPECT_EQ(page_console_lines(dumped.error_output), "");
 }
 
+// A session stamped in milliseconds whose app was paused for 40 s: the charts
+// span its 79 s on its own clock, the pause a gap in each line, and the
+// reference, in seconds, runs on through the session's gap row.
+TEST_F(ReportInBrowserTest, ChartsRunOnTheLogsClockWithThePauseAsAGap)
+{
+    std::vector<ZarvoData> samples = test::steady_samples(40);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i].timeStamp = 1'700'000'000'000 + static_cast<std::int64_t>((i < 20 ? i : i + 40) * 1000);
+    show_session("com.example.paused", samples);
+    open_reference(test::steady_samples(50));
+    const fs::path file = folder_ / "paused.html";
+    save_to(file);
+    std::string page = test::read_file(file);
+    // The x range of every chart, and at the session's gap row, halfway
+    // between its samples at 19 s and 60 s, the FPS and the reference's FPS.
+    const std::string script =
+        "<script>var g = window.reportCharts;"
+        "var row = -1; for (var i = 0; i < g[0].numRows(); ++i) {"
+        "  if (g[0].getValue(i, 0) === 39.5) { row = i; break; } }"
+        "document.body.setAttribute('data-extremes', JSON.stringify(g.map(function (c) { return c.xAxisExtremes(); })));"
+        "document.body.setAttribute('data-gap', String(g[0].getValue(row, 0)) + ':' + String(g[0].getValue(row, 1)) +"
+        "  ':' + String(g[0].getValue(row, 4)));</script>";
+    page.insert(page.rfind("</body>"), script);
+    const fs::path scripted = folder_ / "scripted-paused.html";
+    test::write_file(scripted, page);
+
+    const ChildRun dumped = browse(scripted, {"--dump-dom"});
+    ASSERT_EQ(dumped.exit_status, 0) << dumped.error_output;
+    EXPECT_THAT(dumped.output, HasSubstr("<pre id=\"page-errors\" hidden=\"\"></pre>"));
+    EXPECT_THAT(dumped.output, HasSubstr("Time stamps</th><td>in milliseconds</td>"));
+    EXPECT_THAT(dumped.output, HasSubstr("data-extremes=\"[[0,79],[0,79],[0,79]]\""));
+    // Halfway through the pause: no FPS of the session (a gap), and no row of
+    // the reference's (its line runs on).
+    EXPECT_THAT(dumped.output, HasSubstr("data-gap=\"39.5:NaN:null\""));
+    EXPECT_EQ(page_console_lines(dumped.error_output), "");
+    const ChildRun shot = browse(file, {"--screenshot=" + (fs::path(ZARVO_BUILD_DIR) / "report_paused.png").string(),
+                                        "--window-size=1280,1400", "--hide-scrollbars"});
+    EXPECT_EQ(shot.exit_status, 0) << shot.error_output;
+}
+
 // Past the limit the page draws the lowest and highest value per bucket; the
 // browser draws those 100,000 rows as it draws a short session, and the page
 // says what it shows.

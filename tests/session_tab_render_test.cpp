@@ -2,7 +2,8 @@
 // program on an Xvfb of its own (support/with_xvfb.sh) with QT_QPA_PLATFORM=xcb. The tab, with a summary,
 // a comparison and incidents, is saved as session_tab.png in the build
 // directory for a person to look at; with a 40-minute session, a reference
-// and a selection on its timeline, as session_timeline.png.
+// and a selection on its timeline, as session_timeline.png; and a session in
+// milliseconds whose app was paused twice, as session_timeline_gap.png.
 
 #include "support/session_logs.h"
 #include "support/window_fixture.h"
@@ -23,6 +24,7 @@
 #include <QTableView>
 #include <QTableWidget>
 
+#include <cmath>
 #include <iostream>
 
 namespace zarvo {
@@ -245,6 +247,67 @@ TEST_F(SessionRendering, TimelineWithAReferenceAndASelectionIsWholeOnScreen)
         << heading.toStdString();
 
     test::save_window_picture(*window->root, fs::path(ZARVO_BUILD_DIR) / "session_timeline.png");
+}
+
+// Two apps taking turns on the headset, 30 s each, as the stand-in headset
+// runs them: this app's log has 30 samples a turn, stamped in milliseconds,
+// and nothing while the other app runs. A drop in its second turn.
+std::vector<ZarvoData> taking_turns()
+{
+    std::vector<ZarvoData> samples;
+    const std::int64_t start = 1'700'000'000'000;
+    for (int turn = 0; turn < 4; ++turn) {
+        for (int i = 0; i < 30; ++i) {
+            ZarvoData s = test::steady_sample(0);
+            s.timeStamp = start + (turn * 60 + i) * 1000 + (i % 3) * 7;
+            s.fps = 70 + i % 3;
+            s.frameTime = 13 + i % 2;
+            s.cpu_temperature = Temperature::real(40.0 + turn + i / 30.0);
+            if (turn == 1 && i >= 10 && i < 16) {
+                s.fps = 45;
+                s.frameTime = 22;
+            }
+            samples.push_back(s);
+        }
+    }
+    return samples;
+}
+
+TEST_F(SessionRendering, TimelineShowsThePausesOfAMillisecondLogAsGaps)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run it on an X display: xvfb-run session_tab_render_test";
+    headset.set_state(test::ready_headset());
+    fs::remove_all(headset.performance_dir());
+    fs::create_directories(headset.performance_dir());
+    test::write_file(headset.performance_dir() / test::FakeHeadset::log_name, test::log_text(taking_turns()));
+
+    const auto window = open_window(false);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->root));
+    window->device_poller.poll_device();
+    reread(*window);
+    SessionTab& tab = *window->session_tab;
+    ASSERT_TRUE(tab.review());
+    window->tab_parent->setCurrentWidget(tab.page);
+    tab.incident_view->setCurrentIndex(tab.incident_view->model()->index(0, 0));
+    QTest::qWait(300);
+
+    // 120 samples over 209 s, drawn over 209 s, and the caption names the unit.
+    const SessionTimeline& timeline = *tab.timeline;
+    EXPECT_NEAR(timeline.view().upper, 209.5, 0.1);
+    EXPECT_TRUE(tab.session_label->text().endsWith("(time stamps in milliseconds)"))
+        << tab.session_label->text().toStdString();
+    EXPECT_EQ(tab.incident_view->model()->index(0, 1).data().toString(), "70.007");
+    // Each of the three pauses breaks the FPS line, halfway through it.
+    std::vector<double> gaps;
+    for (const QCPGraphData& point : *timeline.session_graphs(SessionTimeline::fps_pane)[0]->data()) {
+        if (std::isnan(point.value) && (gaps.empty() || gaps.back() != point.key))
+            gaps.push_back(point.key);
+    }
+    ASSERT_EQ(gaps.size(), 3u);
+    EXPECT_NEAR(gaps[0], 44.5, 0.1);
+    EXPECT_NEAR(gaps[2], 164.5, 0.1);
+
+    test::save_window_picture(*window->root, fs::path(ZARVO_BUILD_DIR) / "session_timeline_gap.png");
 }
 
 }  // namespace

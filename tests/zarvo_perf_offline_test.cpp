@@ -151,13 +151,42 @@ TEST_F(ZarvoPerf, SummaryTextAlignsKeyValueAndCaption)
     EXPECT_NE(ran.out.find("\ngpu_temp_max           n/a  GPU temperature maximum"), std::string::npos) << ran.out;
     EXPECT_NE(ran.out.find("\nincidents: 3\n"), std::string::npos) << ran.out;
     EXPECT_NE(ran.out.find("\ncauses: 2 unknown\n"), std::string::npos) << ran.out;
-    EXPECT_NE(ran.out.find("\nlow_fps               10       3      10           40  unknown            No cause "
+    // The start in seconds on the log's clock, then the cause and its evidence.
+    EXPECT_NE(ran.out.find("\nlow_fps               10       3      10           40        10  unknown            No cause "
                            "stands out: GPU utilization 50 %, CPU utilization 40 %, CPU frame time 9 ms\n"),
               std::string::npos)
         << ran.out;
-    // A temperature incident has no cause: its line ends at the worst value.
-    EXPECT_NE(ran.out.find("\ncpu_temperature      100       1     100         51.3\n"), std::string::npos)
+    // A temperature incident has no cause: its line ends at its start.
+    EXPECT_NE(ran.out.find("\ncpu_temperature      100       1     100         51.3       100\n"), std::string::npos)
         << ran.out;
+}
+
+// A log stamped in milliseconds, paused for a minute before the dip: the
+// summary names the unit, counts the duration in seconds and starts the
+// incident at its time on the log's clock.
+TEST_F(ZarvoPerf, SummaryReadsAMillisecondClock)
+{
+    auto samples = session_with_a_dip();
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i].timeStamp = (1'700'000'000 + static_cast<std::int64_t>(i) + (i >= 5 ? 60 : 0)) * 1000;
+    const std::string stamped = write_log("stamped-in-ms.csv", samples);
+
+    const Ran text = run({"summary", stamped});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("log: " + stamped + "\ntime stamps in milliseconds\n\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("\nlow_fps               10       3      10           40        70  "), std::string::npos)
+        << text.out;
+    const Ran json_run = run({"summary", stamped, "--json"});
+    ASSERT_EQ(json_run.status, 0) << json_run.err;
+    const auto json = nlohmann::json::parse(json_run.out);
+    EXPECT_EQ(json.at("time_stamps"), "ms");
+    EXPECT_EQ(json.at("summary").at("duration_s"), 259);
+    EXPECT_EQ(json.at("incidents").at(0).at("start_s"), 70);
+
+    // In seconds nothing is said, and the start is the sample's second.
+    const Ran plain = run({"summary", log});
+    EXPECT_EQ(plain.out.find("time stamps"), std::string::npos);
+    EXPECT_EQ(nlohmann::json::parse(run({"summary", log, "--json"}).out).at("time_stamps"), "s");
 }
 
 // What stands at an output path or a log's path besides regular files, made

@@ -4,6 +4,7 @@
 // the default thresholds.
 
 #include "Data/incident_cause.h"
+#include "Data/session_clock.h"
 #include "Data/session_incidents.h"
 #include "Data/session_summary.h"
 #include "Data/zarvo_data.h"
@@ -17,6 +18,7 @@ namespace zarvo::cli {
 struct SessionInput {
     std::string log_file;  // as given
     std::vector<ZarvoData> samples;
+    SessionClock clock;  // where the samples lie on the log's own clock
     SessionSummary summary;
     std::vector<Incident> incidents;
     std::vector<std::optional<CauseFinding>> causes;  // one per incident

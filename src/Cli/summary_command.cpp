@@ -41,13 +41,17 @@ nlohmann::ordered_json summary_json(const SessionInput& input)
         const auto& found = input.causes[i];
         incidents.push_back({{"kind", incident_kind_key(incident.kind)},
                              {"first", incident.first},
+                             {"start_s", input.clock.time_of(incident.first)},
                              {"length", incident.length},
                              {"worst", incident.worst},
                              {"worst_value", incident.worst_value},
                              {"cause", found ? nlohmann::ordered_json(cause_key(found->cause)) : nullptr},
                              {"evidence", found ? nlohmann::ordered_json(evidence_text(*found)) : nullptr}});
     }
-    return {{"log", markup_text(input.log_file)}, {"summary", summary}, {"incidents", incidents}};
+    return {{"log", markup_text(input.log_file)},
+            {"time_stamps", clock_unit_key(input.summary.clock_unit)},
+            {"summary", summary},
+            {"incidents", incidents}};
 }
 
 std::string summary_listing(const SessionInput& input)
@@ -58,7 +62,10 @@ std::string summary_listing(const SessionInput& input)
         key_width = std::max(key_width, entry.key.size());
         value_width = std::max(value_width, value_cell(entry.row, input.summary[entry.row], no_value_text).size());
     }
-    std::string text = "log: " + input.log_file + "\n\n";
+    std::string text = "log: " + input.log_file + "\n";
+    if (const std::string_view note = clock_note(input.summary.clock_unit); !note.empty())
+        text += std::string(note) + "\n";
+    text += "\n";
     for (const SummaryKey& entry : summary_keys) {
         text += padded(std::string(entry.key), key_width) + "  " +
                 padded(value_cell(entry.row, input.summary[entry.row], no_value_text), value_width, true) + "  " +
@@ -70,7 +77,7 @@ std::string summary_listing(const SessionInput& input)
     if (const std::string counts = cause_count_line(input.causes); !counts.empty())
         text += "causes: " + counts + "\n";
     text += padded("kind", 16) + padded("first", 8, true) + padded("length", 8, true) + padded("worst", 8, true) +
-            padded("worst_value", 13, true) + "  " + padded("cause", 19) + "evidence\n";
+            padded("worst_value", 13, true) + padded("start_s", 10, true) + "  " + padded("cause", 19) + "evidence\n";
     for (std::size_t i = 0; i < input.incidents.size(); ++i) {
         const Incident& incident = input.incidents[i];
         const auto& found = input.causes[i];
@@ -78,7 +85,8 @@ std::string summary_listing(const SessionInput& input)
                            padded(std::to_string(incident.first), 8, true) +
                            padded(std::to_string(incident.length), 8, true) +
                            padded(std::to_string(incident.worst), 8, true) +
-                           padded(number_text(incident.worst_value), 13, true);
+                           padded(number_text(incident.worst_value), 13, true) +
+                           padded(seconds_text(input.clock.time_of(incident.first)), 10, true);
         if (found)
             line += "  " + padded(std::string(cause_key(found->cause)), 19) + evidence_text(*found);
         text += line + "\n";

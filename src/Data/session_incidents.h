@@ -41,8 +41,8 @@ double low_fps_limit(double fps_share, double refresh_rate);
 // above 0.
 std::optional<double> frame_budget(double refresh_rate);
 
-// One run of samples of one kind. Indices count in the sample list, which is
-// also the seconds from the first sample on the charts' x axis.
+// One run of samples of one kind. Indices count in the sample list, as the
+// Performance tab does; the charts place them on the log's clock.
 struct Incident {
     IncidentKind kind = IncidentKind::low_fps;
     std::size_t first = 0;   // index of the run's first sample

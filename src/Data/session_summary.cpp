@@ -163,9 +163,10 @@ double shown_value(SummaryRow row, double value)
     return std::round(scaled) / scale + 0.0;
 }
 
-SessionSummary summarize_session(std::span<const ZarvoData> samples)
+SessionSummary summarize_session(std::span<const ZarvoData> samples, std::optional<ClockUnit> unit)
 {
     SessionSummary summary;
+    summary.clock_unit = unit.value_or(ClockUnit::seconds);
     const std::size_t n = samples.size();
     summary[SummaryRow::samples] = static_cast<double>(n);
     if (n == 0)
@@ -191,7 +192,14 @@ SessionSummary summarize_session(std::span<const ZarvoData> samples)
     auto frame_times = scratch.begin();
     auto fps_values = scratch.begin() + static_cast<std::ptrdiff_t>(n);
 
+    // The stamps' unit from the same pass, unless it is given.
+    ClockUnitCount unit_count;
+    std::int64_t previous_stamp = samples.front().timeStamp;
     for (const ZarvoData& s : samples) {
+        if (!unit) {
+            unit_count.add_step(previous_stamp, s.timeStamp);
+            previous_stamp = s.timeStamp;
+        }
         fps_sum += as_double(s.fps);
         cpu_sum += as_double(s.cpu_utilization);
         gpu_sum += as_double(s.gpu_utilization);
@@ -211,9 +219,13 @@ SessionSummary summarize_session(std::span<const ZarvoData> samples)
         *fps_values++ = s.fps;
     }
 
+    summary.clock_unit = unit ? *unit : unit_count.unit();
     const double count = static_cast<double>(n);
-    // In double: stamps are taken as written, and garbage must not overflow.
-    summary[SummaryRow::duration] = as_double(samples.back().timeStamp) - as_double(samples.front().timeStamp);
+    // Exact where it can be, and garbage must not overflow.
+    const std::int64_t first = samples.front().timeStamp;
+    const std::int64_t last = samples.back().timeStamp;
+    const double stamps = (first < 0) == (last < 0) ? as_double(last - first) : as_double(last) - as_double(first);
+    summary[SummaryRow::duration] = stamps / ticks_per_second(summary.clock_unit);
     summary[SummaryRow::fps_average] = fps_sum / count;
     summary[SummaryRow::fps_minimum] = as_double(fps_minimum);
     summary[SummaryRow::invalid_frames_total] = invalid_total;

@@ -3,6 +3,7 @@
 // per summary row. Plain values with no pointer into the samples, so a worker
 // can compute a summary and hand it to the UI thread whole.
 
+#include "Data/session_clock.h"
 #include "Data/zarvo_data.h"
 
 #include <array>
@@ -16,7 +17,7 @@ namespace zarvo {
 // The rows of a summary, in the order it shows them.
 enum class SummaryRow {
     samples,                   // number of samples
-    duration,                  // last minus first timeStamp, taken as seconds
+    duration,                  // last minus first timeStamp, in seconds of the log's clock
     fps_average,
     fps_minimum,
     fps_one_percent_low,       // average of the lowest max(1, n / 100) FPS values
@@ -95,6 +96,8 @@ double shown_value(SummaryRow row, double value);
 // temperature) is empty. With no samples only `samples` has a value, 0.
 struct SessionSummary {
     std::array<std::optional<double>, summary_row_count> values{};
+    // The unit the log's time stamps were read in.
+    ClockUnit clock_unit = ClockUnit::seconds;
 
     const std::optional<double>& operator[](SummaryRow row) const&
     {
@@ -109,7 +112,8 @@ struct SessionSummary {
 // Percentiles are nearest-rank: the p-th percentile of n values is the value
 // of rank ceil(p × n / 100) in rising order, so always one of the values (the
 // median of two values is the lower one). Averages are taken in double. Every
-// value is finite.
-SessionSummary summarize_session(std::span<const ZarvoData> samples);
+// value is finite. The stamps count in `unit` when one is given (a part of a
+// session counts in the session's unit), else in the unit read_clock reads.
+SessionSummary summarize_session(std::span<const ZarvoData> samples, std::optional<ClockUnit> unit = std::nullopt);
 
 }  // namespace zarvo

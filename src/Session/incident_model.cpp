@@ -55,7 +55,8 @@ QVariant IncidentModel::data(const QModelIndex& index, int role) const
     case kind:
         return session_text(std::string(incident_caption(incident.kind)));
     case start:
-        return QString::number(static_cast<qulonglong>(incident.first));
+        // On the log's own clock, as the timeline places it.
+        return QString::fromStdString(seconds_text(review_->timeline->clock.time_of(incident.first)));
     case length:
         return QString::number(static_cast<qulonglong>(incident.length));
     case worst:

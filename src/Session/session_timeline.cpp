@@ -315,7 +315,8 @@ void SessionTimeline::select_incident(std::optional<std::size_t> row)
         row.reset();
     incident_row_ = row;
     if (row) {
-        const TimeRange moved = range_showing(view_, incident_span(review_->incidents[*row]), whole());
+        const TimeRange moved =
+            range_showing(view_, incident_span(review_->incidents[*row], review_->timeline->clock), whole());
         if (!(moved == view_)) {
             view_ = moved;
             whole_view_ = false;
@@ -326,7 +327,8 @@ void SessionTimeline::select_incident(std::optional<std::size_t> row)
 
 TimeRange SessionTimeline::whole() const
 {
-    return whole_range(review_ ? review_->timeline->size() : 0, reference_ ? reference_->size() : 0);
+    static const SessionClock none;
+    return whole_range(review_ ? review_->timeline->clock : none, reference_ ? reference_->clock : none);
 }
 
 void SessionTimeline::set_view(const TimeRange& view)
@@ -387,17 +389,18 @@ void SessionTimeline::draw_series(int columns)
 {
     static const TimelineSeries none;
     const TimelineSeries& session = review_ ? *review_->timeline : none;
-    const auto strokes = [&](const std::vector<float>& values) {
-        return column_extremes(values, view_.lower, view_.upper, columns);
+    // Each log on its own clock; the reference starts at the session's first
+    // sample: both count from 0.
+    const auto strokes = [&](const std::vector<float>& values, const SessionClock& clock) {
+        return column_extremes(values, clock, view_.lower, view_.upper, columns);
     };
-    set_strokes(panes_[fps_pane].lines[0], strokes(session.fps));
-    set_strokes(panes_[frame_time_pane].lines[0], strokes(session.frame_time));
-    set_strokes(panes_[temperature_pane].lines[0], strokes(session.cpu_temperature));
-    set_strokes(panes_[temperature_pane].lines[1], strokes(session.gpu_temperature));
-    // The reference starts at the session's first sample: both count from 0.
+    set_strokes(panes_[fps_pane].lines[0], strokes(session.fps, session.clock));
+    set_strokes(panes_[frame_time_pane].lines[0], strokes(session.frame_time, session.clock));
+    set_strokes(panes_[temperature_pane].lines[0], strokes(session.cpu_temperature, session.clock));
+    set_strokes(panes_[temperature_pane].lines[1], strokes(session.gpu_temperature, session.clock));
     const TimelineSeries& reference = reference_ ? *reference_ : none;
-    set_strokes(panes_[fps_pane].reference, strokes(reference.fps));
-    set_strokes(panes_[frame_time_pane].reference, strokes(reference.frame_time));
+    set_strokes(panes_[fps_pane].reference, strokes(reference.fps, reference.clock));
+    set_strokes(panes_[frame_time_pane].reference, strokes(reference.frame_time, reference.clock));
     if (reference_ && !reference_key_) {
         reference_key_ = new Swatch(legend_, Qt::NoBrush, QPen(reference_colour, 1, Qt::DashLine),
                                     session_text("Reference"));
@@ -410,13 +413,16 @@ void SessionTimeline::draw_series(int columns)
 
 void SessionTimeline::draw_spans(double pixel)
 {
+    static const SessionClock none;
     const std::span<const Incident> incidents =
         review_ ? std::span<const Incident>(review_->incidents) : std::span<const Incident>();
+    const SessionClock& clock = review_ ? review_->timeline->clock : none;
     for (int pane = 0; pane < pane_count; ++pane) {
         std::vector<std::pair<TimeSpan, QColor>> shaded;
         for (IncidentKind kind : pane_kinds(static_cast<Pane>(pane))) {
             const QColor colour = kind_colour(kind, span_alpha);
-            for (const TimeSpan& span : kind_spans(incidents, kind, view_.lower, view_.upper, pixel))
+            for (const TimeSpan& span :
+                 kind_spans(incidents, clock, kind, view_.lower, view_.upper, pixel))
                 shaded.emplace_back(span, colour);
         }
         panes_[static_cast<std::size_t>(pane)].spans->set(std::move(shaded));
@@ -464,7 +470,7 @@ void SessionTimeline::draw_marks()
         const bool mine = incident && std::find(kinds.begin(), kinds.end(), incident->kind) != kinds.end();
         parts.highlight->setVisible(mine);
         if (mine) {
-            TimeSpan span = incident_span(*incident);
+            TimeSpan span = incident_span(*incident, review_->timeline->clock);
             const double half = std::max(span.end - span.begin, 3 * seconds_per_pixel()) / 2;
             const double centre = (span.begin + span.end) / 2;
             parts.highlight->topLeft->setCoords(centre - half, 1);
@@ -476,8 +482,8 @@ void SessionTimeline::draw_marks()
         std::optional<TimeSpan> chosen;
         if (dragged_range_)
             chosen = TimeSpan{dragged_range_->lower, dragged_range_->upper};
-        else if (selection_)
-            chosen = TimeSpan{static_cast<double>(selection_->first) - 0.5, static_cast<double>(selection_->last) + 0.5};
+        else if (selection_ && review_)
+            chosen = samples_span(selection_->first, selection_->last, review_->timeline->clock);
         parts.selected->setVisible(chosen.has_value());
         if (chosen) {
             parts.selected->topLeft->setCoords(chosen->begin, 1);
@@ -583,8 +589,9 @@ void SessionTimeline::release(QMouseEvent* event)
     drag_.reset();
     dragged_range_.reset();
     if (drag.selecting && drag.moved) {
-        const std::size_t count = review_ ? review_->sample_count : 0;
-        selection_ = samples_between(seconds_at(drag.from.x()), seconds_at(event->pos().x()), count);
+        static const SessionClock none;
+        selection_ = samples_between(seconds_at(drag.from.x()), seconds_at(event->pos().x()),
+                                     review_ ? review_->timeline->clock : none);
         redraw();
         if (on_selection_changed)
             on_selection_changed();
@@ -596,7 +603,8 @@ void SessionTimeline::release(QMouseEvent* event)
     if (!pane)
         return;
     const auto kinds = pane_kinds(*pane);
-    const auto row = incident_at(review_->incidents, kinds, seconds_at(event->pos().x()), 3 * seconds_per_pixel());
+    const auto row = incident_at(review_->incidents, review_->timeline->clock, kinds, seconds_at(event->pos().x()),
+                                 3 * seconds_per_pixel());
     if (row && on_incident_clicked)
         on_incident_clicked(*row);
 }
@@ -607,7 +615,7 @@ QString SessionTimeline::span_tool_tip(const QPoint& at) const
     if (!pane || !review_)
         return {};
     const auto kinds = pane_kinds(*pane);
-    const auto row = incident_at(review_->incidents, kinds, seconds_at(at.x()), 3 * seconds_per_pixel());
+    const auto row = incident_at(review_->incidents, review_->timeline->clock, kinds, seconds_at(at.x()), 3 * seconds_per_pixel());
     if (!row)
         return {};
     const QString kind = session_text(std::string(incident_caption(review_->incidents[*row].kind)));
@@ -621,7 +629,8 @@ void SessionTimeline::double_click(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || !review_ || !pane_under(event->pos()))
         return;
-    const auto sample = nearest_sample(seconds_at(event->pos().x()), review_->sample_count);
+    // The time picks the sample; the Performance tab is shown its index.
+    const auto sample = nearest_sample(seconds_at(event->pos().x()), review_->timeline->clock);
     if (sample && on_sample_activated)
         on_sample_activated(*sample);
 }
