@@ -34,7 +34,9 @@ void parse(const std::string& bytes)
                                        std::bit_cast<std::uint64_t>(t));
         }
     } catch (const zarvo::LogFormatError& error) {
-        check(error.line() >= 1 && error.column() <= zarvo::log_column_count);
+        // Only a double quote never closed may lie past the twentieth column.
+        check(error.line() >= 1 && (error.column() <= zarvo::log_column_count ||
+                                    std::string_view(error.what()).find("never closed") != std::string_view::npos));
     }
 }
 

@@ -190,6 +190,19 @@ TEST_F(ZarvoPerf, LogThatIsNotAPerformanceLogIsBadInput)
     EXPECT_NE(ran.err.find("line 2, column 2"), std::string::npos) << ran.err;
 }
 
+TEST_F(ZarvoPerf, LoneDoubleQuoteSwallowsTheRestOfTheLogIsBadInput)
+{
+    const fs::path bad = home.path() / "quote.csv";
+    std::string text = "header\n";
+    for (int i = 0; i < 100; ++i)
+        text += (i == 10 ? "1,\"," : "1,72,") + std::string("3,3,1440,1584,72,0,14,4,9,1,1,40,50,2000,3000,41.5,42.0,1.2.0\n");
+    test::write_file(bad, text);
+    const Ran ran = run({"summary", bad.string()});
+    EXPECT_EQ(ran.status, 2);
+    EXPECT_NE(ran.err.find("line 12, column 2 (fps): the cell \"\","), std::string::npos) << ran.err;
+    EXPECT_NE(ran.err.find("never closed"), std::string::npos) << ran.err;
+}
+
 TEST_F(ZarvoPerf, JsonReportHoldsEveryGate)
 {
     const fs::path file = home.path() / "gates.json";

@@ -127,7 +127,6 @@ constexpr auto ends_cell = [] {
     return table;
 }();
 
-
 // A cell of the wrong form, kept until the end of its row shows whether the
 // row counts at all.
 struct BadCell {
@@ -135,6 +134,14 @@ struct BadCell {
     std::size_t column;  // from 0
     std::string cell;
     const char* problem;
+};
+
+// A double quote that opened a cell and is still open at the end of the text.
+struct OpenQuote {
+    std::size_t line;         // where it opened
+    std::size_t column;       // from 0
+    bool over_a_break;        // a line break follows it
+    std::string cell;         // the quote and the rest of its line
 };
 
 // How the last row read ended.
@@ -150,6 +157,7 @@ public:
     std::size_t offset() const { return at_; }
     std::size_t line() const { return line_; }
     RowEnd row_end() const { return row_end_; }
+    const std::optional<OpenQuote>& open_quote() const { return open_quote_; }
 
     // Passes over the header, whose content is never looked at; returns its
     // number of cells. Requires !at_end().
@@ -161,6 +169,7 @@ public:
         }
         std::size_t cells = 0;
         do {
+            column_ = cells;
             next_cell(ignored_);
             ++cells;
         } while (next_cell_follows());
@@ -177,6 +186,7 @@ public:
             skip_break();  // an empty line: a row with no cells
         } else {
             do {
+                column_ = cells;
                 if (cells < log_column_count && !bad)
                     read_cell(sample, cells, bad);
                 else
@@ -230,6 +240,16 @@ public:
                                     std::string(log_column_names[bad.column]) + "): the cell \"" +
                                     shown_cell(bad.cell) + "\" " + bad.problem;
         throw LogFormatError(file, bad.line, bad.column + 1, bad.cell, message);
+    }
+
+    [[noreturn]] static void throw_open_quote(const OpenQuote& open, const std::string& file)
+    {
+        const std::string name =
+            open.column < log_column_count ? " (" + std::string(log_column_names[open.column]) + ")" : "";
+        const std::string message = file + ", line " + std::to_string(open.line) + ", column " +
+                                    std::to_string(open.column + 1) + name + ": the cell \"" +
+                                    shown_cell(open.cell) + "\" opens a double quote that is never closed";
+        throw LogFormatError(file, open.line, open.column + 1, open.cell, message);
     }
 
 private:
@@ -360,7 +380,9 @@ private:
             }
         }
         const std::size_t line = line_;
-        convert(sample, column, next_cell(quoted_), line, bad);
+        const std::string_view cell = next_cell(quoted_);
+        if (!open_quote_)
+            convert(sample, column, cell, line, bad);
     }
 
     static void convert(ZarvoData& sample, std::size_t column, std::string_view cell, std::size_t line,
@@ -404,11 +426,13 @@ private:
 
     // A cell that starts with a double quote: commas and line breaks inside
     // the quotes belong to it and two quotes stand for one. What follows the
-    // closing quote up to the next comma or break is kept as written; a quote
-    // left open runs to the end of the text.
+    // closing quote up to the next comma or break is kept as written. A quote
+    // left open takes the rest of the text, and is told in open_quote_.
     std::string_view quoted_cell(std::string& out)
     {
         out.clear();
+        const std::size_t opened_at = at_;
+        const std::size_t opened_line = line_;
         ++at_;
         for (;;) {
             const std::size_t quote = text_.find('"', at_);
@@ -417,6 +441,9 @@ private:
             line_ += count_breaks(piece);
             out.append(piece);
             if (quote == std::string_view::npos) {
+                const std::size_t line_end = std::min(text_.find_first_of("\r\n", opened_at), text_.size());
+                open_quote_ = OpenQuote{opened_line, column_, line_end < text_.size(),
+                                        std::string(text_.substr(opened_at, line_end - opened_at))};
                 at_ = text_.size();
                 return out;
             }
@@ -436,6 +463,8 @@ private:
     std::size_t at_ = 0;
     std::size_t line_ = 1;
     RowEnd row_end_ = RowEnd::end_of_text;
+    std::size_t column_ = 0;  // of the cell being split, from 0
+    std::optional<OpenQuote> open_quote_;
     std::string quoted_;
     std::string ignored_;
 };
@@ -471,14 +500,25 @@ LogFormatError::LogFormatError(std::string file, std::size_t line, std::size_t c
 }
 
 LogPlace parse_log_rows(std::string_view text, const std::string& file, const LogPlace& from,
-                        std::vector<ZarvoData>& samples, RowReading reading)
+                        std::vector<ZarvoData>& samples, RowReading reading, TextEnd text_end)
 {
     LogReader rows(text, from);
     std::size_t written = from.samples;
     LogPlace resume = from;
     std::size_t cells_before = from.cells_before;
+    // A quote still open at the end belongs to a row still being written
+    // when more text follows, or when it opened on the last line of a row
+    // that is cut by the rule below; any other fails the read.
+    const auto still_written = [&](const OpenQuote& open, std::size_t cells, bool header) {
+        return text_end == TextEnd::more_follows || (!open.over_a_break && (header || cells < cells_before));
+    };
     if (!rows.at_end() && from.in_header) {
         cells_before = rows.skip_row();
+        if (const auto& open = rows.open_quote()) {
+            if (still_written(*open, cells_before, true))
+                return resume;
+            LogReader::throw_open_quote(*open, file);
+        }
         if (rows.row_end() == RowEnd::line_feed)
             resume = {rows.offset(), rows.line(), written, cells_before, false};
     }
@@ -490,6 +530,13 @@ LogPlace parse_log_rows(std::string_view text, const std::string& file, const Lo
         std::size_t cells = log_column_count;
         if (reading == RowReading::exact_only || !rows.quick_row(sample)) {
             cells = rows.read_row(sample, bad);
+            if (const auto& open = rows.open_quote()) {
+                if (still_written(*open, cells, false))
+                    break;
+                if (bad)
+                    rows.throw_bad_cell(*bad, file);
+                LogReader::throw_open_quote(*open, file);
+            }
             if (rows.row_end() == RowEnd::end_of_text && cells < cells_before)
                 break;  // the writer is still adding this row: not a sample yet
             if (bad)
@@ -505,7 +552,8 @@ LogPlace parse_log_rows(std::string_view text, const std::string& file, const Lo
 }
 
 LogPlace parse_log_bytes_from(std::string_view bytes, const std::string& file, const LogPlace& from,
-                              std::vector<ZarvoData>& samples, std::string& converted, RowReading reading)
+                              std::vector<ZarvoData>& samples, std::string& converted, RowReading reading,
+                              TextEnd text_end)
 {
     const std::string_view raw = bytes.substr(from.offset);
     std::string_view text;
@@ -513,7 +561,7 @@ LogPlace parse_log_bytes_from(std::string_view bytes, const std::string& file, c
         throw_undecodable(raw, *bad, file, from.line);
     LogPlace start = from;
     start.offset = 0;
-    LogPlace resume = parse_log_rows(text, file, start, samples, reading);
+    LogPlace resume = parse_log_rows(text, file, start, samples, reading, text_end);
     // A converted text keeps every line feed and makes none, so a row start
     // after the n-th line feed of the text is just after the n-th of the bytes.
     const std::size_t in_bytes = text.data() == raw.data()
