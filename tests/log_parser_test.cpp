@@ -81,17 +81,31 @@ struct LogCase {
 
 class LogText : public testing::TestWithParam<LogCase> {};
 
+// The text as a log's bytes, read in pieces side by side.
+std::vector<ZarvoData> parse_in_pieces(const std::string& text, const std::string& file)
+{
+    std::vector<ZarvoData> samples;
+    std::string converted;
+    parse_log_bytes_from(text, file, LogPlace{}, samples, converted, RowReading::quick_in_parallel);
+    return samples;
+}
+
 TEST_P(LogText, ParsesToTheSamplesOrNamesTheBadCell)
 {
     const auto& c = GetParam();
-    for (const auto reading : {RowReading::quick_first, RowReading::exact_only}) {
-        SCOPED_TRACE(reading == RowReading::exact_only ? "exact only" : "quick first");
+    const auto parse = [&](RowReading reading) {
+        return reading == RowReading::quick_in_parallel ? parse_in_pieces(c.text, "run-alpha-performance.csv")
+                                                        : parse_log_text(c.text, "run-alpha-performance.csv", reading);
+    };
+    for (const auto reading : {RowReading::quick_first, RowReading::exact_only, RowReading::quick_in_parallel}) {
+        SCOPED_TRACE(reading == RowReading::exact_only ? "exact only"
+                     : reading == RowReading::quick_first ? "quick first" : "in pieces");
         if (!c.bad) {
-            EXPECT_EQ(describe(parse_log_text(c.text, "run-alpha-performance.csv", reading)), describe(c.samples));
+            EXPECT_EQ(describe(parse(reading)), describe(c.samples));
             continue;
         }
         try {
-            parse_log_text(c.text, "run-alpha-performance.csv", reading);
+            parse(reading);
             ADD_FAILURE() << "the log was read";
         } catch (const LogFormatError& error) {
             EXPECT_EQ(error.file(), "run-alpha-performance.csv");

@@ -3,11 +3,13 @@
 #include "Data/log_cells.h"
 #include "Data/one_decimal.h"
 #include "Data/text_encoding.h"
+#include "Data/utf8.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <thread>
 
 namespace zarvo {
 
@@ -499,8 +501,20 @@ LogFormatError::LogFormatError(std::string file, std::size_t line, std::size_t c
 {
 }
 
-LogPlace parse_log_rows(std::string_view text, const std::string& file, const LogPlace& from,
-                        std::vector<ZarvoData>& samples, RowReading reading, TextEnd text_end)
+namespace {
+
+// Where a read of rows ended: the place to resume from and the samples
+// written, from from.samples on.
+struct RowsRead {
+    LogPlace resume;
+    std::size_t written;
+};
+
+// The rows of `text` from `from` to its end; the sample of row i (counting
+// from 0 in the whole log) is sample_at(i), to be filled whole.
+template <class SampleAt>
+RowsRead read_rows(std::string_view text, const std::string& file, const LogPlace& from, SampleAt&& sample_at,
+                   RowReading reading, TextEnd text_end)
 {
     LogReader rows(text, from);
     std::size_t written = from.samples;
@@ -516,19 +530,18 @@ LogPlace parse_log_rows(std::string_view text, const std::string& file, const Lo
         cells_before = rows.skip_row();
         if (const auto& open = rows.open_quote()) {
             if (still_written(*open, cells_before, true))
-                return resume;
+                return {resume, written};
             LogReader::throw_open_quote(*open, file);
         }
         if (rows.row_end() == RowEnd::line_feed)
             resume = {rows.offset(), rows.line(), written, cells_before, false};
     }
     std::optional<BadCell> bad;
+    const bool quick = reading != RowReading::exact_only;
     while (!rows.at_end()) {
-        // Every field is set from the row, so a sample already in the list
-        // is simply written over, and fresh memory is written once.
-        ZarvoData& sample = written < samples.size() ? samples[written] : samples.emplace_back();
+        ZarvoData& sample = sample_at(written);
         std::size_t cells = log_column_count;
-        if (reading == RowReading::exact_only || !rows.quick_row(sample)) {
+        if (!quick || !rows.quick_row(sample)) {
             cells = rows.read_row(sample, bad);
             if (const auto& open = rows.open_quote()) {
                 if (still_written(*open, cells, false))
@@ -547,14 +560,147 @@ LogPlace parse_log_rows(std::string_view text, const std::string& file, const Lo
         if (rows.row_end() == RowEnd::line_feed)
             resume = {rows.offset(), rows.line(), written, cells_before, false};
     }
-    samples.erase(samples.begin() + static_cast<std::ptrdiff_t>(written), samples.end());
-    return resume;
+    return {resume, written};
 }
 
-LogPlace parse_log_bytes_from(std::string_view bytes, const std::string& file, const LogPlace& from,
+}  // namespace
+
+LogPlace parse_log_rows(std::string_view text, const std::string& file, const LogPlace& from,
+                        std::vector<ZarvoData>& samples, RowReading reading, TextEnd text_end)
+{
+    // Every field is set from the row, so a sample already in the list is
+    // simply written over, and fresh memory is written once.
+    const auto sample_at = [&](std::size_t index) -> ZarvoData& {
+        return index < samples.size() ? samples[index] : samples.emplace_back();
+    };
+    const RowsRead read = read_rows(text, file, from, sample_at, reading, text_end);
+    samples.erase(samples.begin() + static_cast<std::ptrdiff_t>(read.written), samples.end());
+    return read.resume;
+}
+
+namespace {
+
+// A long log in UTF-8 is read in pieces side by side, each ending after a
+// line feed: the line breaks of each are counted first (their rows, if no
+// quoted cell holds a break, and so where each piece's samples and lines
+// begin), then each is checked and parsed into its part of the list. Only
+// a piece that starts where the one before it ended, at a row of its own,
+// stands; from the first that does not, and after any failure, the log is
+// read on one row after the other, as the reference reading does, so the
+// result and every error are the same. The rest after the last line feed,
+// where a row may still be being written, is always read that way.
+struct Piece {
+    std::size_t begin;
+    std::size_t end;
+    std::size_t breaks = 0;
+    LogPlace from;
+    RowsRead read{};
+    bool stands = false;
+};
+
+std::size_t piece_count(std::size_t bytes, RowReading reading)
+{
+    if (reading == RowReading::quick_in_parallel)
+        return 4;
+    constexpr std::size_t least_piece = std::size_t{2} << 20;
+    if (reading != RowReading::quick_first || bytes < 2 * least_piece)
+        return 1;
+    const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+    return std::min(threads, bytes / least_piece);
+}
+
+// Runs job(i) for i in [0, count), the last on this thread.
+template <class Job>
+void side_by_side(std::size_t count, const Job& job)
+{
+    std::vector<std::thread> others;
+    others.reserve(count - 1);
+    for (std::size_t i = 0; i + 1 < count; ++i)
+        others.emplace_back([&job, i] { job(i); });
+    job(count - 1);
+    for (std::thread& other : others)
+        other.join();
+}
+
+// Parses the pieces of `text` from `from` up to its last line feed; returns
+// the place from which the rest is to be read row after row.
+LogPlace parse_pieces(std::string_view text, const std::string& file, const LogPlace& from,
+                      std::vector<ZarvoData>& samples, std::size_t count)
+{
+    const std::size_t last_feed = text.rfind('\n');
+    if (count < 2 || last_feed == std::string_view::npos || last_feed < from.offset)
+        return from;
+    const std::size_t span = last_feed + 1 - from.offset;
+    std::vector<Piece> pieces;
+    std::size_t begin = from.offset;
+    for (std::size_t i = 1; i <= count && begin <= last_feed; ++i) {
+        const std::size_t end = i < count ? text.find('\n', std::max(begin, from.offset + span / count * i)) + 1
+                                          : last_feed + 1;
+        pieces.push_back(Piece{begin, end, 0, {}, {}, false});
+        begin = end;
+    }
+    if (pieces.size() < 2)
+        return from;
+    side_by_side(pieces.size(), [&](std::size_t i) {
+        pieces[i].breaks = count_breaks(text.substr(pieces[i].begin, pieces[i].end - pieces[i].begin));
+    });
+    // Each row ends at one break; the header takes the first.
+    LogPlace place = from;
+    for (Piece& piece : pieces) {
+        piece.from = place;
+        const std::size_t header = place.in_header ? 1 : 0;
+        if (piece.breaks < header)
+            return from;
+        place = {piece.end, place.line + piece.breaks, place.samples + piece.breaks - header,
+                 log_column_count, false};
+    }
+    if (samples.size() != place.samples)
+        samples.resize(place.samples);
+    side_by_side(pieces.size(), [&](std::size_t i) {
+        Piece& piece = pieces[i];
+        try {
+            const std::string_view part = text.substr(0, piece.end);
+            if (first_invalid_utf8(part.substr(piece.begin)))
+                return;
+            const std::size_t past = i + 1 < pieces.size() ? pieces[i + 1].from.samples : place.samples;
+            std::size_t overflow = 0;
+            ZarvoData spare;
+            piece.read = read_rows(
+                part, file, piece.from,
+                [&](std::size_t index) -> ZarvoData& {
+                    if (index < past)
+                        return samples[index];
+                    ++overflow;
+                    return spare;
+                },
+                RowReading::quick_first, TextEnd::more_follows);
+            piece.stands = overflow == 0 && piece.read.resume.offset == piece.end &&
+                           piece.read.written == (i + 1 < pieces.size() ? pieces[i + 1].from.samples : place.samples);
+        } catch (...) {
+            piece.stands = false;  // read again row after row, which says why
+        }
+    });
+    LogPlace reached = from;
+    for (const Piece& piece : pieces) {
+        if (!piece.stands)
+            break;
+        reached = piece.read.resume;
+    }
+    return reached;
+}
+
+}  // namespace
+
+LogPlace parse_log_bytes_from(std::string_view bytes, const std::string& file, const LogPlace& first,
                               std::vector<ZarvoData>& samples, std::string& converted, RowReading reading,
                               TextEnd text_end)
 {
+    LogPlace from = first;
+    if (const std::size_t count = piece_count(bytes.size() - std::min(from.offset, bytes.size()), reading);
+        count > 1 && text_end == TextEnd::end_of_file && default_encoding_is_utf8()) {
+        // The bytes are their own text: the pieces check them as they go.
+        from = parse_pieces(bytes, file, from, samples, count);
+    }
     const std::string_view raw = bytes.substr(from.offset);
     std::string_view text;
     if (const auto bad = decode_default_encoding(raw, converted, text))

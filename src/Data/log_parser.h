@@ -72,8 +72,11 @@ struct LogPlace {
 // How rows are read. A row of the usual shape (twenty plain cells of the
 // common forms, then a line break) has a quick reading; every other row, and
 // every row with exact_only, goes through the exact reading. exact_only is the
-// reference against which the quick reading is checked.
-enum class RowReading { quick_first, exact_only };
+// reference against which the quick reading is checked. quick_first reads
+// the bytes of a long log (parse_log_bytes_from, a few MB and more, in
+// UTF-8) in pieces side by side, with the same result as one row after the
+// other; quick_in_parallel does so whatever the length, for checking.
+enum class RowReading { quick_first, exact_only, quick_in_parallel };
 
 // What the end of the text is: the end of the file as it stands now, where
 // the writer may still be adding a row; or a cut after a line feed, with
