@@ -3,6 +3,8 @@
 // JUnit report read back by an XML parser.
 
 #include "Cli/cli_app.h"
+#include "Cli/session_input.h"
+#include "Cli/summary_command.h"
 #include "Data/session_incidents.h"
 #include "Data/summary_keys.h"
 #include "support/named_rows.h"
@@ -114,6 +116,21 @@ TEST_F(ZarvoPerf, SummaryJsonHoldsEveryKeyWithTheShownValueAndTheIncidents)
     EXPECT_EQ(listed[0].at("kind"), "low_fps");
     EXPECT_EQ(listed[0].at("first"), 10);
     EXPECT_EQ(listed[0].at("length"), 3);
+}
+
+// The JSON is written as it goes, incident by incident, and reads as the
+// whole document would: with incidents, and with none.
+TEST_F(ZarvoPerf, SummaryJsonWrittenAsItGoesIsTheWholeDocument)
+{
+    const fs::path quiet = home.path() / "quiet.csv";
+    test::write_file(quiet, "h\n1,72,3,3,1440,1584,72,0,14,4,9,1,1,40,50,2000,3000,41.5,42.0,1.2.0\n");
+    for (const std::string& file : {log, quiet.string()}) {
+        SCOPED_TRACE(file);
+        const cli::SessionInput input = cli::read_session(file);
+        std::ostringstream written;
+        cli::write_summary_json(written, input);
+        EXPECT_EQ(written.str(), cli::summary_json(input).dump(2));
+    }
 }
 
 TEST_F(ZarvoPerf, SummaryTextAlignsKeyValueAndCaption)

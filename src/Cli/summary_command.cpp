@@ -25,7 +25,20 @@ std::string padded(std::string text, std::size_t width, bool right = false)
 
 }  // namespace
 
-nlohmann::ordered_json summary_json(const SessionInput& input)
+namespace {
+
+nlohmann::ordered_json incident_json(const Incident& incident)
+{
+    return {{"kind", incident_kind_key(incident.kind)},
+            {"first", incident.first},
+            {"length", incident.length},
+            {"worst", incident.worst},
+            {"worst_value", incident.worst_value}};
+}
+
+// The document, its incidents left out when `with_incidents` is false (an
+// empty list in their place).
+nlohmann::ordered_json summary_document(const SessionInput& input, bool with_incidents)
 {
     nlohmann::ordered_json summary = nlohmann::ordered_json::object();
     for (const SummaryKey& entry : summary_keys) {
@@ -34,14 +47,42 @@ nlohmann::ordered_json summary_json(const SessionInput& input)
             value ? nlohmann::ordered_json(shown_value(entry.row, *value)) : nlohmann::ordered_json(nullptr);
     }
     nlohmann::ordered_json incidents = nlohmann::ordered_json::array();
-    for (const Incident& incident : input.incidents) {
-        incidents.push_back({{"kind", incident_kind_key(incident.kind)},
-                             {"first", incident.first},
-                             {"length", incident.length},
-                             {"worst", incident.worst},
-                             {"worst_value", incident.worst_value}});
-    }
+    if (with_incidents)
+        for (const Incident& incident : input.incidents)
+            incidents.push_back(incident_json(incident));
     return {{"log", input.log_file}, {"summary", summary}, {"incidents", incidents}};
+}
+
+}  // namespace
+
+nlohmann::ordered_json summary_json(const SessionInput& input)
+{
+    return summary_document(input, true);
+}
+
+void write_summary_json(std::ostream& out, const SessionInput& input)
+{
+    // The document without its incidents, which a long session may hold by
+    // the hundred thousand: they are written one by one in their place, in
+    // the layout dump(2) gives them.
+    const std::string document = summary_document(input, false).dump(2);
+    const std::string empty_list = "\n  \"incidents\": []";
+    const std::size_t at = document.rfind(empty_list);
+    out.write(document.data(), static_cast<std::streamsize>(at));
+    out << "\n  \"incidents\": [";
+    std::string item;
+    for (std::size_t i = 0; i < input.incidents.size(); ++i) {
+        item = incident_json(input.incidents[i]).dump(2);
+        out << (i == 0 ? "\n    " : ",\n    ");
+        for (const char c : item) {
+            out.put(c);
+            if (c == '\n')
+                out << "    ";
+        }
+    }
+    out << (input.incidents.empty() ? "]" : "\n  ]");
+    const std::size_t rest = at + empty_list.size();
+    out.write(document.data() + rest, static_cast<std::streamsize>(document.size() - rest));
 }
 
 std::string summary_listing(const SessionInput& input)
@@ -86,8 +127,10 @@ void add_summary_command(CLI::App& app, CommandRun& chosen)
     command->callback([options, &chosen] {
         chosen = [options](Streams& streams) {
             const SessionInput input = read_session(options->log);
-            if (options->json)
-                streams.out << summary_json(input).dump(2) << '\n';
+            if (options->json) {
+                write_summary_json(streams.out, input);
+                streams.out << '\n';
+            }
             else
                 streams.out << summary_listing(input);
             return exit_passed;
