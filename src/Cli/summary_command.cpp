@@ -6,6 +6,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
 
@@ -68,19 +69,25 @@ void write_summary_json(std::ostream& out, const SessionInput& input)
     const std::string document = summary_document(input, false).dump(2);
     const std::string empty_list = "\n  \"incidents\": []";
     const std::size_t at = document.rfind(empty_list);
-    out.write(document.data(), static_cast<std::streamsize>(at));
-    out << "\n  \"incidents\": [";
-    std::string item;
+    std::string pending(document, 0, at);
+    pending += "\n  \"incidents\": [";
     for (std::size_t i = 0; i < input.incidents.size(); ++i) {
-        item = incident_json(input.incidents[i]).dump(2);
-        out << (i == 0 ? "\n    " : ",\n    ");
-        for (const char c : item) {
-            out.put(c);
-            if (c == '\n')
-                out << "    ";
+        const std::string item = incident_json(input.incidents[i]).dump(2);
+        pending += i == 0 ? "\n    " : ",\n    ";
+        for (std::size_t line = 0; line < item.size();) {
+            const std::size_t feed = std::min(item.find('\n', line), item.size());
+            pending.append(item, line, feed - line);
+            if (feed < item.size())
+                pending += "\n    ";
+            line = feed + 1;
+        }
+        if (pending.size() >= (std::size_t{1} << 16)) {
+            out.write(pending.data(), static_cast<std::streamsize>(pending.size()));
+            pending.clear();
         }
     }
-    out << (input.incidents.empty() ? "]" : "\n  ]");
+    pending += input.incidents.empty() ? "]" : "\n  ]";
+    out.write(pending.data(), static_cast<std::streamsize>(pending.size()));
     const std::size_t rest = at + empty_list.size();
     out.write(document.data() + rest, static_cast<std::streamsize>(document.size() - rest));
 }

@@ -2,6 +2,8 @@
 
 #include "Data/errors.h"
 #include "Data/log_file.h"
+#include "Data/log_parser.h"
+#include "Data/mapped_file.h"
 #include "Data/utf8.h"
 
 #include <algorithm>
@@ -12,8 +14,13 @@ namespace fs = std::filesystem;
 
 std::vector<ZarvoData> read_log_file(const fs::path& file)
 {
+    // Seen in place and parsed once: nothing is kept for a read to follow.
+    const std::string name = path_to_utf8(file);
+    ByteBuffer unmapped;
+    const MappedFile mapped(file, name, unmapped);
     std::vector<ZarvoData> samples;
-    LogFollower().read(file, samples);
+    std::string converted;
+    parse_log_bytes_from(mapped.bytes(), name, LogPlace{}, samples, converted);
     return samples;
 }
 
@@ -106,13 +113,9 @@ std::optional<fs::path> CSVReader::newest_log(const std::string& app_name) const
 
 std::vector<ZarvoData> CSVReader::read_file(const std::string& app_name)
 {
-    std::vector<ZarvoData> samples;
-    if (const auto file = newest_log(app_name)) {
-        whole_reader_.read(*file, samples);
-        // The list goes to the caller, who may change it.
-        whole_reader_.forget();
-    }
-    return samples;
+    if (const auto file = newest_log(app_name))
+        return read_log_file(*file);
+    return {};
 }
 
 SamplesUpdate CSVReader::read_file(const std::string& app_name, std::vector<ZarvoData>& samples,

@@ -1,5 +1,6 @@
 #include "Data/log_parser.h"
 
+#include "Data/large_memory.h"
 #include "Data/log_cells.h"
 #include "Data/one_decimal.h"
 #include "Data/text_encoding.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <optional>
 #include <thread>
 
@@ -654,8 +656,28 @@ LogPlace parse_pieces(std::string_view text, const std::string& file, const LogP
         place = {piece.end, place.line + piece.breaks, place.samples + piece.breaks - header,
                  log_column_count, false};
     }
-    if (samples.size() != place.samples)
-        samples.resize(place.samples);
+    if (samples.size() < place.samples) {
+        if (samples.capacity() < place.samples) {
+            // Exactly the room the rows need: a list that grew row by row
+            // would copy itself on the way.
+            std::vector<ZarvoData> room;
+            room.reserve(place.samples);
+            advise_large_buffer(room.data(), room.capacity() * sizeof(ZarvoData));
+            room.insert(room.end(), std::make_move_iterator(samples.begin()), std::make_move_iterator(samples.end()));
+            samples.swap(room);
+        }
+        // Fresh pages cost a fault each on first touch: touched side by side,
+        // the faults are too.
+        auto* const fresh = reinterpret_cast<unsigned char*>(samples.data() + samples.size());
+        const std::size_t fresh_bytes = (place.samples - samples.size()) * sizeof(ZarvoData);
+        side_by_side(pieces.size(), [&](std::size_t i) {
+            const std::size_t from_byte = fresh_bytes / pieces.size() * i;
+            const std::size_t to_byte = i + 1 == pieces.size() ? fresh_bytes : fresh_bytes / pieces.size() * (i + 1);
+            for (std::size_t at = from_byte; at < to_byte; at += 4096)
+                fresh[at] = 0;
+        });
+    }
+    samples.resize(place.samples);
     side_by_side(pieces.size(), [&](std::size_t i) {
         Piece& piece = pieces[i];
         try {
