@@ -7,6 +7,7 @@
 #include "Data/errors.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <fstream>
 #include <system_error>
 
