@@ -85,7 +85,10 @@ void pieces_against_exact(const std::string& bytes)
     };
     std::vector<zarvo::ZarvoData> pieces;
     std::vector<zarvo::ZarvoData> exact;
-    check(outcome(zarvo::RowReading::quick_in_parallel, pieces) == outcome(zarvo::RowReading::exact_only, exact));
+    const std::string error = outcome(zarvo::RowReading::exact_only, exact);
+    check(outcome(zarvo::RowReading::quick_in_parallel, pieces) == error);
+    if (!error.empty())
+        return;  // a failed read leaves some samples of rows before the fault, no matter which
     check(pieces.size() == exact.size());
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         zarvo::ZarvoData a = pieces[i];
