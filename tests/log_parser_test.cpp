@@ -1,4 +1,5 @@
 #include "Data/log_parser.h"
+#include "Data/text_encoding.h"
 #include "support/named_rows.h"
 #include "support/samples.h"
 
@@ -98,6 +99,9 @@ TEST_P(LogText, ParsesToTheSamplesOrNamesTheBadCell)
                                                         : parse_log_text(c.text, "run-alpha-performance.csv", reading);
     };
     for (const auto reading : {RowReading::quick_first, RowReading::exact_only, RowReading::quick_in_parallel}) {
+        // As a log's bytes the text is UTF-8 only where the workstation reads it so.
+        if (reading == RowReading::quick_in_parallel && !default_encoding_is_utf8())
+            continue;
         SCOPED_TRACE(reading == RowReading::exact_only ? "exact only"
                      : reading == RowReading::quick_first ? "quick first" : "in pieces");
         if (!c.bad) {
