@@ -1,6 +1,7 @@
 #include "Data/csv_reader.h"
 
 #include "Data/errors.h"
+#include "Data/large_memory.h"
 #include "Data/log_file.h"
 #include "Data/log_parser.h"
 #include "Data/mapped_file.h"
@@ -18,9 +19,17 @@ std::vector<ZarvoData> read_log_file(const fs::path& file)
     const std::string name = path_to_utf8(file);
     ByteBuffer unmapped;
     const MappedFile mapped(file, name, unmapped);
+    const std::string_view bytes = mapped.bytes();
     std::vector<ZarvoData> samples;
+    // Room for about as many rows as the first ones suggest, so that the
+    // list does not copy itself as it grows (a long log makes its own).
+    const std::string_view start = bytes.substr(0, 64 * 1024);
+    if (const std::size_t feeds = static_cast<std::size_t>(std::count(start.begin(), start.end(), '\n')); feeds > 0) {
+        samples.reserve(bytes.size() / (start.size() / feeds) * 17 / 16 + 64);
+        advise_large_buffer(samples.data(), samples.capacity() * sizeof(ZarvoData));
+    }
     std::string converted;
-    parse_log_bytes_from(mapped.bytes(), name, LogPlace{}, samples, converted);
+    parse_log_bytes_from(bytes, name, LogPlace{}, samples, converted);
     return samples;
 }
 
