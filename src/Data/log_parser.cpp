@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <iterator>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 namespace zarvo {
@@ -611,14 +612,20 @@ std::size_t piece_count(std::size_t bytes, RowReading reading)
     return std::min(threads, bytes / least_piece);
 }
 
-// Runs job(i) for i in [0, count), the last on this thread.
+// Runs job(i) for i in [0, count), the last on this thread, and any whose
+// thread the system will not start.
 template <class Job>
 void side_by_side(std::size_t count, const Job& job)
 {
     std::vector<std::thread> others;
     others.reserve(count - 1);
-    for (std::size_t i = 0; i + 1 < count; ++i)
-        others.emplace_back([&job, i] { job(i); });
+    for (std::size_t i = 0; i + 1 < count; ++i) {
+        try {
+            others.emplace_back([&job, i] { job(i); });
+        } catch (const std::system_error&) {
+            job(i);
+        }
+    }
     job(count - 1);
     for (std::thread& other : others)
         other.join();
@@ -696,8 +703,7 @@ LogPlace parse_pieces(std::string_view text, const std::string& file, const LogP
                     return spare;
                 },
                 RowReading::quick_first, TextEnd::more_follows);
-            piece.stands = overflow == 0 && piece.read.resume.offset == piece.end &&
-                           piece.read.written == (i + 1 < pieces.size() ? pieces[i + 1].from.samples : place.samples);
+            piece.stands = overflow == 0 && piece.read.resume.offset == piece.end && piece.read.written == past;
         } catch (...) {
             piece.stands = false;  // read again row after row, which says why
         }
