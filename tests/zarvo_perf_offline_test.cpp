@@ -3,6 +3,8 @@
 // JUnit report read back by an XML parser.
 
 #include "Cli/cli_app.h"
+#include "Cli/session_input.h"
+#include "Cli/summary_command.h"
 #include "Data/incident_cause.h"
 #include "Data/session_incidents.h"
 #include "Data/summary_keys.h"
@@ -141,6 +143,21 @@ TEST_F(ZarvoPerf, SummaryJsonHoldsEveryKeyWithTheShownValueAndTheIncidents)
     EXPECT_EQ(listed[0].at("cause"), "unknown");
     EXPECT_EQ(listed[2].at("kind"), "cpu_temperature");
     EXPECT_TRUE(listed[2].at("cause").is_null());
+}
+
+// The JSON is written as it goes, incident by incident, and reads as the
+// whole document would: with incidents, and with none.
+TEST_F(ZarvoPerf, SummaryJsonWrittenAsItGoesIsTheWholeDocument)
+{
+    const fs::path quiet = home.path() / "quiet.csv";
+    test::write_file(quiet, "h\n1,72,3,3,1440,1584,72,0,14,4,9,1,1,40,50,2000,3000,41.5,42.0,1.2.0\n");
+    for (const std::string& file : {log, quiet.string()}) {
+        SCOPED_TRACE(file);
+        const cli::SessionInput input = cli::read_session(file);
+        std::ostringstream written;
+        cli::write_summary_json(written, input);
+        EXPECT_EQ(written.str(), cli::summary_json(input).dump(2));
+    }
 }
 
 TEST_F(ZarvoPerf, SummaryTextAlignsKeyValueAndCaption)
@@ -391,6 +408,19 @@ TEST_F(ZarvoPerf, LogThatIsNotAPerformanceLogIsBadInput)
     EXPECT_EQ(ran.status, 2);
     EXPECT_NE(ran.err.find("not a performance log: "), std::string::npos) << ran.err;
     EXPECT_NE(ran.err.find("line 2, column 2"), std::string::npos) << ran.err;
+}
+
+TEST_F(ZarvoPerf, LoneDoubleQuoteSwallowsTheRestOfTheLogIsBadInput)
+{
+    const fs::path bad = home.path() / "quote.csv";
+    std::string text = "header\n";
+    for (int i = 0; i < 100; ++i)
+        text += (i == 10 ? "1,\"," : "1,72,") + std::string("3,3,1440,1584,72,0,14,4,9,1,1,40,50,2000,3000,41.5,42.0,1.2.0\n");
+    test::write_file(bad, text);
+    const Ran ran = run({"summary", bad.string()});
+    EXPECT_EQ(ran.status, 2);
+    EXPECT_NE(ran.err.find("line 12, column 2 (fps): the cell \"\","), std::string::npos) << ran.err;
+    EXPECT_NE(ran.err.find("never closed"), std::string::npos) << ran.err;
 }
 
 TEST_F(ZarvoPerf, JsonReportHoldsEveryGate)
