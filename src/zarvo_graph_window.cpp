@@ -421,9 +421,14 @@ void ZarvoGraphWindow::draw()
             add_header(make_label(caption, zarvo_app_info));
     }
 
+    add_separator(1);
+    info->addWidget(screens.make_controls(zarvo_app_info), get_zarvo_app_info_next_row_index(1), 0, 1, 2,
+                    Qt::AlignLeft);
+
     if (options_.start_workers) {
         device_poller.start();
         chart_updater.start();
+        screens.start();
     }
 }
 
@@ -444,6 +449,7 @@ void ZarvoGraphWindow::update_device()
 
 void ZarvoGraphWindow::stop_workers()
 {
+    screens.stop();
     device_poller.thread().request_stop();
     chart_updater.thread().request_stop();
     // Keep serving the workers' hand-offs while they notice and end.

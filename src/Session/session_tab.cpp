@@ -115,12 +115,15 @@ SessionTab::SessionTab(QWidget* parent, SharedValue<IncidentThresholds>& thresho
                      [this](const QModelIndex& current) {
                          timeline->select_incident(current.isValid() ? std::optional<std::size_t>(current.row())
                                                                      : std::nullopt);
+                         show_incident_picture(current.row());
                      });
+    pictures = std::make_unique<SessionPictures>(page);
 
     timeline = std::make_unique<SessionTimeline>(page);
     timeline->on_incident_clicked = [this](std::size_t row) { incident_clicked(row); };
     timeline->on_sample_activated = [this](std::size_t sample) { inspect_sample(sample); };
     timeline->on_selection_changed = [this] { summarize_selection(); };
+    timeline->on_sample_hovered = [this](std::size_t sample) { pictures->show_nearest(sample); };
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), page);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     QObject::connect(escape, &QShortcut::activated, page, [this] { clear_selection(); });
@@ -150,7 +153,10 @@ SessionTab::SessionTab(QWidget* parent, SharedValue<IncidentThresholds>& thresho
     auto* right = new QVBoxLayout;
     right->addWidget(timeline->widget, 3);
     right->addLayout(limits);
-    right->addWidget(incident_view, 1);
+    auto* below = new QHBoxLayout;
+    below->addWidget(incident_view, 1);
+    below->addWidget(pictures->widget, 0);
+    right->addLayout(below, 1);
 
     auto* outer = new QHBoxLayout(page);
     outer->setContentsMargins(10, 10, 10, 10);
@@ -381,6 +387,17 @@ void SessionTab::inspect_sample(std::size_t sample)
     } catch (...) {
         set_log_text(error_report(std::current_exception()));
     }
+}
+
+void SessionTab::show_captures(const std::filesystem::path& folder, const CaptureList& list)
+{
+    pictures->show_captures(folder, list);
+}
+
+void SessionTab::show_incident_picture(int row)
+{
+    if (review_ && row >= 0 && static_cast<std::size_t>(row) < review_->incidents.size())
+        pictures->show_nearest(review_->incidents[static_cast<std::size_t>(row)].worst);
 }
 
 void SessionTab::incident_clicked(std::size_t row)
