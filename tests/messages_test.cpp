@@ -83,8 +83,8 @@ TEST(Catalogue, PathMarkerIsKeptByTheChineseText)
     // unauthorized headset's and the second copy's among them), the start-up
     // failures', the Session tab's with its timeline and report, and those of
     // logs that cannot be read (the reference's refusals, the live view's
-    // banner, adb that may not be run).
-    EXPECT_EQ(walked, 110u);
+    // banner, adb that may not be run) and the screen captures'.
+    EXPECT_EQ(walked, 115u);
 }
 
 struct LocaleCase {

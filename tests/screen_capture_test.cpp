@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QProcess>
+#include <QSaveFile>
 #include <QSpinBox>
 #include <QTableView>
 #include <qcustomplot.h>
@@ -306,6 +307,12 @@ TEST_F(WindowCapture, EveryPictureShowsTheSampleItIsPairedWith)
     // Two pictures may share a sample: the earlier of them is shown.
     EXPECT_EQ(window->session_tab->pictures->shown(), nearest_capture(shown, shown[target].sample));
     EXPECT_FALSE(window->session_tab->pictures->picture->pixmap().isNull());
+    // For a person to look at: the tab with its picture, in the build folder.
+    window->root->show();
+    QSaveFile out("session_tab_screen.png");
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(window->root->grab().save(&out, "PNG"));
+    ASSERT_TRUE(out.commit());
 }
 
 TEST_F(WindowCapture, OffByDefaultAndThenNoAdbCommandChanges)

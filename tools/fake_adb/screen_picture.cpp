@@ -45,6 +45,8 @@ void need_application()
     static char option[] = "-platform";
     static char platform[] = "offscreen";
     static char* argv[] = {name, option, platform, nullptr};
+    // Qt's remarks (no runtime folder, say) are no part of adb's answer.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     static const auto application = std::make_unique<QGuiApplication>(argc, argv);
 }
 
