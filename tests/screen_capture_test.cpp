@@ -10,6 +10,7 @@
 #include "Data/utf8.h"
 #include "Session/session_pictures.h"
 #include "support/named_rows.h"
+#include "support/session_logs.h"
 #include "support/window_fixture.h"
 
 #include <QBuffer>
@@ -19,6 +20,7 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QSpinBox>
+#include <QItemSelectionModel>
 #include <QTableView>
 #include <qcustomplot.h>
 
@@ -114,7 +116,7 @@ struct PairCase {
 
 class Pairing : public testing::TestWithParam<PairCase> {};
 
-TEST_P(Pairing, EachWholeSecondBeforeThePullIsOneRowFewer)
+TEST_P(Pairing, EachSecondBeforeThePullIsOneRowFewer)
 {
     const auto& c = GetParam();
     SeenSamples seen{"log", c.count, {}, c.pulled_at};
@@ -128,7 +130,8 @@ TEST_P(Pairing, EachWholeSecondBeforeThePullIsOneRowFewer)
 
 INSTANTIATE_TEST_SUITE_P(Cases, Pairing,
                          testing::Values(PairCase{"PulledAtOnce", 10.2, 10.0, 30, 29},
-                                         PairCase{"PulledTwoSecondsLater", 12.5, 10.0, 30, 27},
+                                         PairCase{"PulledMostOfASecondLater", 10.8, 10.0, 30, 28},
+                                         PairCase{"PulledTwoSecondsLater", 12.4, 10.0, 30, 27},
                                          PairCase{"PulledBefore", 9.0, 10.0, 30, 29},
                                          PairCase{"NeverBeforeTheFirst", 50.0, 10.0, 3, 0}),
                          test::row_name);
@@ -335,6 +338,43 @@ TEST_F(WindowCapture, OffByDefaultAndThenNoAdbCommandChanges)
     }
     EXPECT_EQ(count_calls(headset.calls(), "exec-out"), 0u);
     EXPECT_FALSE(fs::exists(screens()));
+}
+
+// Choosing an incident shows the picture nearest its worst sample.
+TEST_F(WindowCapture, AnIncidentShowsThePictureNearestItsWorstSample)
+{
+    const auto window = open_window(false);
+    auto samples = test::steady_samples(40);
+    samples[21].fps = 40;
+    samples[22].fps = 30;  // the worst
+    samples[23].fps = 45;
+    const std::string app = "com.zarvo.demo";
+    fs::create_directories(store());
+    test::write_file(store() / ("1662357787-" + app + "-performance.csv"), test::log_text(samples));
+    window->csv_reader.get_csv_names();
+    window->names.set(std::make_shared<const std::vector<std::string>>(std::vector<std::string>{app}));
+    window->set_combo_text(QString::fromStdString(app));
+    reread(*window);
+    ASSERT_TRUE(wait_until([&] { return window->session_tab->review() && !window->session_tab->review()->incidents.empty(); }));
+
+    const fs::path folder = home.path() / "pictures";
+    fs::create_directories(folder);
+    CaptureList list{"1662357787-com.zarvo.demo-performance.csv", {}};
+    for (const std::size_t sample : {0, 10, 20, 30}) {
+        QImage image(480, 270, QImage::Format_RGB32);
+        image.fill(qRgb(20, 100 + int(sample), 40));
+        const std::string name = "screen-" + std::to_string(sample) + ".jpg";
+        ASSERT_TRUE(image.save(QString::fromStdString(path_to_utf8(folder / name)), "JPEG"));
+        list.captures.push_back({name, sample, 0});
+    }
+    window->session_tab->show_captures(folder, list);
+    EXPECT_TRUE(window->session_tab->pictures->widget->isVisibleTo(window->session_tab->page));
+    EXPECT_EQ(window->session_tab->pictures->shown(), 0u);  // the first until one is chosen
+    window->session_tab->incident_view->setCurrentIndex(window->session_tab->incident_view->model()->index(0, 0));
+    EXPECT_EQ(window->session_tab->review()->incidents[0].worst, 22u);
+    EXPECT_EQ(window->session_tab->pictures->shown(), 2u);
+    EXPECT_FALSE(window->session_tab->pictures->picture->pixmap().isNull());
+    EXPECT_EQ(window->session_tab->pictures->caption->text().toStdString(), "Screen at sample: 20");
 }
 
 struct FailureCase {

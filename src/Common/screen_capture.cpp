@@ -55,7 +55,7 @@ std::optional<ScreenCapture> pair_with_sample(const SeenSamples& seen, double ta
     if (seen.count == 0)
         return std::nullopt;
     const double age = std::max(0.0, seen.pulled_at - taken_at);
-    const auto back = std::min(static_cast<std::size_t>(std::floor(age)), seen.count - 1);
+    const auto back = std::min(static_cast<std::size_t>(std::lround(age)), seen.count - 1);
     ScreenCapture paired;
     paired.sample = seen.count - 1 - back;
     if (back < seen.last_stamps.size())

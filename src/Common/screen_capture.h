@@ -39,8 +39,8 @@ inline constexpr std::size_t seen_stamps_kept = 16;
 
 // The sample newest when a picture was taken at `taken_at` (the same clock),
 // judged from samples pulled later: the metrics service writes one row a
-// second, so each whole second between the picture and that pull is one row
-// fewer. Nothing when there are no samples.
+// second, so the seconds between the picture and the end of that pull,
+// rounded, are the rows to go back. Nothing when there are no samples.
 std::optional<ScreenCapture> pair_with_sample(const SeenSamples& seen, double taken_at);
 
 // A PNG from the headset, checked and scaled to about capture_width pixels

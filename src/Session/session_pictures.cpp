@@ -64,7 +64,7 @@ void SessionPictures::show_nearest(std::size_t sample)
     } else {
         picture->setPixmap(QPixmap::fromImage(image.scaledToWidth(picture_width, Qt::SmoothTransformation)));
     }
-    caption->setText(QString::fromStdString(labelled("Screen at sample", std::to_string(capture.sample))));
+    caption->setText(QString::fromStdString(labelled("Screen at sample:", std::to_string(capture.sample))));
 }
 
 }  // namespace zarvo
