@@ -131,7 +131,7 @@ std::string summary_table(const SessionSummary& session, bool has_samples, const
     return out;
 }
 
-std::string incident_rows(const std::vector<Incident>& incidents)
+std::string incident_rows(const std::vector<Incident>& incidents, const std::vector<std::string>& screen_cells)
 {
     if (incidents.empty())
         return "<tr><td colspan=\"4\">No incidents.</td></tr>\n";
@@ -144,7 +144,10 @@ std::string incident_rows(const std::vector<Incident>& incidents)
         out += incident_caption(incident.kind);
         out += "</td><td>" + whole(incident.first) + "</td><td>" + whole(incident.length) + "</td><td>";
         append_html(out, worst_value_cell(incident));
-        out += "</td></tr>\n";
+        out += "</td>";
+        if (i < screen_cells.size())
+            out += screen_cells[i];
+        out += "</tr>\n";
     }
     return out;
 }
@@ -328,7 +331,9 @@ std::string render_report(const ReportInput& input)
     const std::string fact_rows = facts(input, summary);
     const std::string table = summary_table(summary, !input.samples.empty(),
                                             reference_summary ? &*reference_summary : nullptr);
-    const std::string rows = incident_rows(incidents);
+    const ScreenParts screens = input.screens ? screen_parts(*input.screens, incidents, input.samples.size())
+                                              : ScreenParts{};
+    const std::string rows = incident_rows(incidents, screens.incident_cells);
     const std::string incidents_note = incident_note(incidents.size());
     const std::string charts_note =
         chart_note(charts, input.samples.size(), input.reference ? input.reference->samples.size() : 0);
@@ -345,6 +350,8 @@ std::string render_report(const ReportInput& input)
                                                     {"CHART_NOTE", charts_note},
                                                     {"INCIDENT_NOTE", incidents_note},
                                                     {"INCIDENTS", rows},
+                                                    {"SCREENS", screens.section},
+                                                    {"INCIDENT_SCREEN_HEAD", screens.incident_head},
                                                     {"DATA", data},
                                                     {"CHART_LIBRARY", library_script()},
                                                     {"CHART_SYNC", sync_script()},

@@ -25,6 +25,7 @@ public:
     // The list entry shown, if any.
     std::optional<std::size_t> shown() const { return shown_; }
     const CaptureList& captures() const { return list_; }
+    const std::filesystem::path& folder() const { return folder_; }
 
     QWidget* widget = nullptr;
     QLabel* picture = nullptr;

@@ -359,8 +359,11 @@ void SessionTab::copy_summary()
 std::optional<fs::path> SessionTab::save_report()
 {
     try {
-        return save_session_report(page, session_report_input(review_.get(), reference_ ? &*reference_ : nullptr),
-                                   choose_report_file);
+        ReportInput input = session_report_input(review_.get(), reference_ ? &*reference_ : nullptr);
+        // The pictures of this session's screen go in too.
+        if (review_ && review_->app && !pictures->captures().captures.empty())
+            input.screens = ReportScreens{pictures->folder(), pictures->captures()};
+        return save_session_report(page, input, choose_report_file);
     } catch (...) {
         set_log_text(error_report(std::current_exception()));
         return std::nullopt;
