@@ -3,7 +3,7 @@
 #include "Report/report_escape.h"
 
 #include <algorithm>
-#include <map>
+#include <cstdio>
 #include <set>
 #include <system_error>
 
