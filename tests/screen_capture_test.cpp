@@ -390,16 +390,20 @@ TEST_P(CaptureFailures, SkipThePictureOnly)
 {
     auto state = live_headset();
     GetParam().spoil(state);
-    const auto window = live_window(state, true);
+    const auto window = live_window(state, false);
     ASSERT_TRUE(wait_until([&] { return count_calls(headset.calls(), "pull") >= 1; }, 10000));
-    headset.clear_calls();
-    const auto began = std::chrono::steady_clock::now();
-    QTest::qWait(5000);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    const auto calls = headset.calls();
+    // The poller's pace without capture, then with it, in the same run.
+    const auto passes_in = [&](int ms) {
+        headset.clear_calls();
+        QTest::qWait(ms);
+        return headset.calls();
+    };
+    const std::size_t alone = count_calls(passes_in(4000), "pull");
+    window->screens.capture_box->setChecked(true);
+    const auto calls = passes_in(4000);
     EXPECT_GE(count_calls(calls, "exec-out"), 2u);
-    // A pass every 0.3 s at most: well over half of them in the time.
-    EXPECT_GE(double(count_calls(calls, "pull")), seconds / 0.3 * 0.6) << count_calls(calls, "pull");
+    EXPECT_GE(double(count_calls(calls, "pull")), 0.75 * double(alone) - 1)
+        << count_calls(calls, "pull") << " passes with capture, " << alone << " without";
     std::error_code code;
     std::size_t pictures = 0;
     for (const auto& entry : fs::recursive_directory_iterator(screens(), code))
