@@ -19,6 +19,7 @@
 #include "zarvo_graph_window.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QTimer>
 
@@ -175,6 +176,20 @@ int main(int argc, char** argv)
     for (const char* own : {writer_name, probe_name})
         benchmark_own += spent.count(own) ? spent.at(own).seconds : 0.0;
 
+    // The same again in this run, with the screen captured at the default interval.
+    window.screens.capture_box->setChecked(true);
+    const auto capturing_threads_before = thread_times();
+    const double capturing_cpu_before = cpu_seconds();
+    const auto capturing_start = Clock::now();
+    QTimer::singleShot(seconds * 1000, [] { QCoreApplication::exit(0); });
+    QApplication::exec();
+    const double capturing_wall = std::chrono::duration<double>(Clock::now() - capturing_start).count();
+    const double capturing_cpu = cpu_seconds() - capturing_cpu_before;
+    const auto capturing_spent = spent_by_name(capturing_threads_before, thread_times(), static_cast<long>(getpid()));
+    double capturing_own = 0;
+    for (const char* own : {writer_name, probe_name})
+        capturing_own += capturing_spent.count(own) ? capturing_spent.at(own).seconds : 0.0;
+
     done = true;
     writer.join();
     probe.join();
@@ -199,6 +214,11 @@ int main(int argc, char** argv)
     std::printf("  UI event latency     median %.2f ms, p99 %.2f ms, max %.2f ms (%zu events)\n", at(0.5),
                 at(0.99), late.empty() ? 0.0 : late.back(), late.size());
     std::printf("  screen shows         %s\n", window.sdk_version_label->text().toStdString().c_str());
+    std::printf("  with \"Capture screen\" every %lld s: CPU (program only) %.2f %% of one core, "
+                "%zu pictures kept, %.1f s\n",
+                static_cast<long long>(window.screens.recorder.settings().interval.count() / 1000),
+                100.0 * (capturing_cpu - capturing_own) / capturing_wall, window.screens.recorder.kept(),
+                capturing_wall);
     std::fflush(stdout);
     std::_Exit(0);  // the workers are not waited for, as in the program
 }

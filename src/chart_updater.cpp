@@ -109,8 +109,21 @@ SamplesUpdate ChartUpdater::read_samples(const std::string& app)
     // The shown app's samples stay through a failed re-read; those of
     // another app are given up either way.
     const OnFailure on_failure = app == samples_app_ ? OnFailure::keep : OnFailure::empty;
-    const std::scoped_lock guard(window_.lock);
-    return window_.csv_reader.read_file(app, csv_datas, on_failure);
+    SamplesUpdate update;
+    std::string log;
+    double pulled_at = 0;
+    {
+        const std::scoped_lock guard(window_.lock);
+        update = window_.csv_reader.read_file(app, csv_datas, on_failure);
+        if (const auto logs = window_.csv_reader.name_and_path.find(app);
+            logs != window_.csv_reader.name_and_path.end() && !logs->second.empty())
+            log = logs->second.back();
+        pulled_at = window_.pull_ended;
+    }
+    // The screen's pictures pair with these samples.
+    if (!log.empty() && !csv_datas.empty())
+        window_.screens.samples_read(log, csv_datas, pulled_at);
+    return update;
 }
 
 void ChartUpdater::take_samples(const std::string& app, std::optional<SamplesUpdate> read)

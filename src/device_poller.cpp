@@ -72,6 +72,7 @@ void DevicePoller::poll_device()
     {
         const std::scoped_lock guard(window_.lock);
         window_.adb.get_csv(get_temp_csv_dir());
+        window_.pull_ended = steady_seconds();
         apps = std::make_shared<const std::vector<std::string>>(window_.csv_reader.get_csv_names().first);
         window_.names.set(apps);
     }

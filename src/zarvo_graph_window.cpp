@@ -422,9 +422,17 @@ void ZarvoGraphWindow::draw()
             add_header(make_label(caption, zarvo_app_info));
     }
 
+    // Below the panel's rows, whose count stays as it was.
+    auto* below = separator(QFrame::HLine, zarvo_app_info);
+    below->setContentsMargins(0, 5, 0, 5);
+    below->setMinimumHeight(11);
+    info->addWidget(below, get_zarvo_app_info_row_index + 1, 0, 1, 2);
+    info->addWidget(screens.make_controls(zarvo_app_info), get_zarvo_app_info_row_index + 2, 0, 1, 2, Qt::AlignLeft);
+
     if (options_.start_workers) {
         device_poller.start();
         chart_updater.start();
+        screens.start();
     }
 }
 
@@ -445,6 +453,7 @@ void ZarvoGraphWindow::update_device()
 
 void ZarvoGraphWindow::stop_workers()
 {
+    screens.stop();
     device_poller.thread().request_stop();
     chart_updater.thread().request_stop();
     // Keep serving the workers' hand-offs while they notice and end.

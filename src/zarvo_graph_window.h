@@ -13,6 +13,7 @@
 #include "headset_panel.h"
 #include "Session/session_tab.h"
 #include "shown_app.h"
+#include "window_screens.h"
 
 #include <QFont>
 #include <QPixmap>
@@ -167,6 +168,12 @@ public:
     // The Device tab's rows below the headset's figures: the Headset list and
     // the Wi-Fi buttons.
     std::unique_ptr<HeadsetPanel> headset_panel;
+
+    // When the device poller's last pull ended, on steady_seconds(); written
+    // and read under the lock. The pull itself is the pass's last, short step.
+    double pull_ended = 0;
+    // The pictures of the headset's screen, on a worker of their own.
+    WindowScreens screens{*this};
 
     // The two workers with their state and their threads, started by draw.
     DevicePoller device_poller{*this};

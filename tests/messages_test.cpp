@@ -89,8 +89,9 @@ TEST(Catalogue, PathMarkerIsKeptByTheChineseText)
     // failures', the Session tab's with its timeline, report and incident
     // causes with their evidence, and those of
     // logs that cannot be read (the reference's refusals, the live view's
-    // banner, adb that may not be run), and the units of a log's clock.
-    EXPECT_EQ(walked, 147u);
+    // banner, adb that may not be run), the units of a log's clock and the
+    // screen captures'.
+    EXPECT_EQ(walked, 152u);
 }
 
 // Every cause, its count in the line above the incident list and the way the

@@ -11,11 +11,14 @@
 #include "Common/zarvo_helper.h"
 #include "Data/incident_cause.h"
 #include "Data/session_incidents.h"
+#include "Data/screen_captures.h"
 #include "Data/session_summary.h"
 #include "Data/utf8.h"
 #include "Session/session_tab.h"
 
 #include <QAbstractItemModel>
+#include <QImage>
+#include <QPainter>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
@@ -383,6 +386,60 @@ TEST_F(ReportInBrowserTest, ChartsRunOnTheLogsClockWithThePauseAsAGap)
     EXPECT_EQ(page_console_lines(dumped.error_output), "");
     const ChildRun shot = browse(file, {"--screenshot=" + (fs::path(ZARVO_BUILD_DIR) / "report_paused.png").string(),
                                         "--window-size=1280,1400", "--hide-scrollbars"});
+    EXPECT_EQ(shot.exit_status, 0) << shot.error_output;
+}
+
+// The screen's pictures go in as data: the strip and the incidents' cells
+// show them, decoded, and the page still loads nothing.
+TEST_F(ReportInBrowserTest, PicturesOfTheScreenAreEmbeddedAndShown)
+{
+    show_session_with_reference();
+    const fs::path screens = home_.path() / "Screens";
+    fs::create_directories(screens);
+    CaptureList list{"1662357787-com.example.game-performance.csv", {}};
+    for (std::size_t sample = 0; sample < 600; sample += 25) {
+        QImage image(480, 270, QImage::Format_RGB32);
+        image.fill(QColor::fromHsv(static_cast<int>(sample % 360), 140, 210));
+        QPainter painter(&image);
+        QFont font = painter.font();
+        font.setPixelSize(120);
+        painter.setFont(font);
+        painter.drawText(image.rect(), Qt::AlignCenter, QString::number(sample));
+        painter.end();
+        const std::string name = "screen-" + std::to_string(sample) + ".jpg";
+        ASSERT_TRUE(image.save(QString::fromStdString(path_to_utf8(screens / name)), "JPEG", 80));
+        list.captures.push_back({name, sample, 0});
+    }
+    tab_->show_captures(screens, list);
+    const fs::path file = folder_ / "screens.html";
+    save_to(file);
+    std::string page = test::read_file(file);
+    ASSERT_NE(page.find("id=\"screens\""), std::string::npos);
+    // Once loaded: how many pictures the browser decoded, in the strip and in the incident table.
+    const std::string script =
+        "<script>window.addEventListener('load', function () {"
+        "function decoded(selector) { return Array.prototype.filter.call(document.querySelectorAll(selector),"
+        " function (img) { return img.complete && img.naturalWidth === 480; }).length; }"
+        "document.body.setAttribute('data-strip', decoded('#screens img'));"
+        "document.body.setAttribute('data-incident-pictures', decoded('.incidents img'));"
+        "document.body.setAttribute('data-incidents', document.querySelectorAll('.incidents tr[data-first]').length);"
+        "});</script>";
+    page.insert(page.rfind("</body>"), script);
+    const fs::path scripted = folder_ / "screens-scripted.html";
+    test::write_file(scripted, page);
+
+    const ChildRun dumped = browse(scripted, {"--dump-dom"});
+    ASSERT_EQ(dumped.exit_status, 0) << dumped.error_output;
+    EXPECT_THAT(dumped.output, HasSubstr("data-strip=\"" + std::to_string(list.captures.size()) + "\""));
+    std::smatch incidents;
+    ASSERT_TRUE(std::regex_search(dumped.output, incidents, std::regex("data-incidents=\"(\\d+)\"")));
+    EXPECT_THAT(dumped.output, HasSubstr("data-incident-pictures=\"" + incidents[1].str() + "\""));
+    EXPECT_NE(incidents[1].str(), "0");
+    EXPECT_THAT(dumped.output, HasSubstr("<pre id=\"page-errors\" hidden=\"\"></pre>"));
+    EXPECT_EQ(page_console_lines(dumped.error_output), "");
+
+    const ChildRun shot = browse(file, {"--screenshot=" + (fs::path(ZARVO_BUILD_DIR) / "report_screens.png").string(),
+                                        "--window-size=1280,2600", "--hide-scrollbars"});
     EXPECT_EQ(shot.exit_status, 0) << shot.error_output;
 }
 

@@ -3,12 +3,14 @@
 #include "Cli/output_file.h"
 #include "Cli/session_input.h"
 #include "Data/csv_reader.h"
+#include "Data/screen_captures.h"
 #include "Data/utf8.h"
 #include "Report/report_file.h"
 #include "Report/session_report.h"
 
 #include <CLI/CLI.hpp>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -21,7 +23,25 @@ struct ReportOptions {
     std::string log;
     std::optional<std::string> reference;
     std::string output;
+    std::optional<std::string> screens;
 };
+
+// The pictures of `dir`: the folder itself when it holds the list, else its
+// "Screens" folder, as zarvo-perf record leaves them.
+ReportScreens read_screens(const std::string& dir)
+{
+    const std::filesystem::path given = path_from_utf8(dir);
+    std::error_code code;
+    const std::filesystem::path folder =
+        std::filesystem::exists(given / captures_file_name, code) ? given : given / "Screens";
+    if (!std::filesystem::exists(folder / captures_file_name, code))
+        throw UsageError("no " + std::string(captures_file_name) + " in " + dir + " nor in its Screens folder");
+    try {
+        return ReportScreens{folder, read_captures(folder)};
+    } catch (const std::exception& error) {
+        throw UsageError("cannot read the list of screen pictures in " + path_to_utf8(folder) + ": " + error.what());
+    }
+}
 
 int write_session_report(const ReportOptions& options, Streams& streams)
 {
@@ -43,6 +63,8 @@ int write_session_report(const ReportOptions& options, Streams& streams)
     if (reference)
         input.reference = ReportReference{reference->log_file, reference->samples};
     input.tool_version = ZARVO_TOOL_VERSION;
+    if (options.screens)
+        input.screens = read_screens(*options.screens);
     write_output(options.output, render_report(input), streams.err);
     // The page's name, unless the page itself went to a terminal or a pipe.
     if (output_place(path_from_utf8(options.output)) == OutputPlace::file)
@@ -60,6 +82,9 @@ void add_report_command(CLI::App& app, CommandRun& chosen)
     command->add_option("LOG", options->log, "the performance log (a .csv file)")->required();
     command->add_option("--reference", options->reference, "a reference log to compare with")->type_name("REF");
     command->add_option("-o,--output", options->output, "the HTML file to write")->required()->type_name("FILE.html");
+    command->add_option("--screens", options->screens,
+                        "embed the pictures of the screen that zarvo-perf record kept in DIR (DIR/Screens)")
+        ->type_name("DIR");
     command->callback([options, &chosen] {
         chosen = [options](Streams& streams) { return write_session_report(*options, streams); };
     });

@@ -59,6 +59,11 @@ Command list_running_activities(const std::string& adb)
     return shell(adb, "dumpsys activity activities | grep Run");
 }
 
+Command capture_screen(const std::string& adb)
+{
+    return {adb, "exec-out", "screencap -p"};
+}
+
 Command list_devices(const std::string& adb)
 {
     return {adb, "devices", "-l"};

@@ -148,7 +148,8 @@ std::string time_value(double seconds)
 }
 
 std::string incident_rows(const std::vector<Incident>& incidents,
-                          const std::vector<std::optional<CauseFinding>>& causes, const SessionClock& clock)
+                          const std::vector<std::optional<CauseFinding>>& causes, const SessionClock& clock,
+                          const std::vector<std::string>& screen_cells)
 {
     if (incidents.empty())
         return "<tr><td colspan=\"6\">No incidents.</td></tr>\n";
@@ -172,7 +173,10 @@ std::string incident_rows(const std::vector<Incident>& incidents,
         } else {
             out += "</td><td class=\"evidence\">";
         }
-        out += "</td></tr>\n";
+        out += "</td>";
+        if (i < screen_cells.size())
+            out += screen_cells[i];
+        out += "</tr>\n";
     }
     return out;
 }
@@ -394,7 +398,10 @@ std::string render_report(const ReportInput& input)
     const std::string fact_rows = facts(input, summary, reference_summary ? &*reference_summary : nullptr);
     const std::string table = summary_table(summary, !input.samples.empty(),
                                             reference_summary ? &*reference_summary : nullptr);
-    const std::string rows = incident_rows(incidents, causes, clock);
+    const ScreenParts screens =
+        input.screens ? screen_parts(*input.screens, incidents, clock, charts.x.empty() ? 0.0 : charts.x.back())
+                      : ScreenParts{};
+    const std::string rows = incident_rows(incidents, causes, clock, screens.incident_cells);
     const std::string counts = cause_counts(causes);
     const std::string incidents_note = incident_note(incidents.size());
     const std::string charts_note =
@@ -413,6 +420,8 @@ std::string render_report(const ReportInput& input)
                                                     {"CAUSE_COUNTS", counts},
                                                     {"INCIDENT_NOTE", incidents_note},
                                                     {"INCIDENTS", rows},
+                                                    {"SCREENS", screens.section},
+                                                    {"INCIDENT_SCREEN_HEAD", screens.incident_head},
                                                     {"DATA", data},
                                                     {"CHART_LIBRARY", library_script()},
                                                     {"CHART_SYNC", sync_script()},

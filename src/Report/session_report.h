@@ -7,6 +7,7 @@
 #include "Data/session_incidents.h"
 #include "Data/zarvo_data.h"
 #include "Report/report_file.h"
+#include "Report/report_screens.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -36,6 +37,8 @@ struct ReportInput {
     std::optional<ReportDevice> device;
     std::string tool_version;
     IncidentThresholds thresholds;
+    // Pictures of the headset's screen kept beside the session, if any.
+    std::optional<ReportScreens> screens;
 };
 
 // The whole page, UTF-8.

@@ -118,12 +118,15 @@ SessionTab::SessionTab(QWidget* parent, SharedValue<IncidentThresholds>& thresho
                      [this](const QModelIndex& current) {
                          timeline->select_incident(current.isValid() ? std::optional<std::size_t>(current.row())
                                                                      : std::nullopt);
+                         show_incident_picture(current.row());
                      });
+    pictures = std::make_unique<SessionPictures>(page);
 
     timeline = std::make_unique<SessionTimeline>(page);
     timeline->on_incident_clicked = [this](std::size_t row) { incident_clicked(row); };
     timeline->on_sample_activated = [this](std::size_t sample) { inspect_sample(sample); };
     timeline->on_selection_changed = [this] { summarize_selection(); };
+    timeline->on_sample_hovered = [this](std::size_t sample) { pictures->show_nearest(sample); };
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), page);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     QObject::connect(escape, &QShortcut::activated, page, [this] { clear_selection(); });
@@ -157,7 +160,10 @@ SessionTab::SessionTab(QWidget* parent, SharedValue<IncidentThresholds>& thresho
     cause_counts_label->setTextFormat(Qt::PlainText);
     cause_counts_label->setWordWrap(true);
     right->addWidget(cause_counts_label);
-    right->addWidget(incident_view, 1);
+    auto* below = new QHBoxLayout;
+    below->addWidget(incident_view, 1);
+    below->addWidget(pictures->widget, 0);
+    right->addLayout(below, 1);
 
     auto* outer = new QHBoxLayout(page);
     outer->setContentsMargins(10, 10, 10, 10);
@@ -369,8 +375,11 @@ void SessionTab::copy_summary()
 std::optional<fs::path> SessionTab::save_report()
 {
     try {
-        return save_session_report(page, session_report_input(review_.get(), reference_ ? &*reference_ : nullptr),
-                                   choose_report_file);
+        ReportInput input = session_report_input(review_.get(), reference_ ? &*reference_ : nullptr);
+        // The pictures of this session's screen go in too.
+        if (review_ && review_->app && !pictures->captures().captures.empty())
+            input.screens = ReportScreens{pictures->folder(), pictures->captures()};
+        return save_session_report(page, input, choose_report_file);
     } catch (...) {
         set_log_text(error_report(std::current_exception()));
         return std::nullopt;
@@ -397,6 +406,17 @@ void SessionTab::inspect_sample(std::size_t sample)
     } catch (...) {
         set_log_text(error_report(std::current_exception()));
     }
+}
+
+void SessionTab::show_captures(const std::filesystem::path& folder, const CaptureList& list)
+{
+    pictures->show_captures(folder, list);
+}
+
+void SessionTab::show_incident_picture(int row)
+{
+    if (review_ && row >= 0 && static_cast<std::size_t>(row) < review_->incidents.size())
+        pictures->show_nearest(review_->incidents[static_cast<std::size_t>(row)].worst);
 }
 
 void SessionTab::incident_clicked(std::size_t row)

@@ -11,6 +11,7 @@
 #include "Session/reference_reader.h"
 #include "Session/session_report_save.h"
 #include "Session/session_caption.h"
+#include "Session/session_pictures.h"
 #include "Session/session_review.h"
 #include "Session/session_summary_table.h"
 #include "Session/session_timeline.h"
@@ -81,6 +82,9 @@ public:
     const std::optional<SessionSummary>& selection_summary() const { return selection_summary_; }
     void clear_selection();
 
+    // The pictures of the headset's screen kept for the shown log.
+    void show_captures(const std::filesystem::path& folder, const CaptureList& list);
+
     // The file the user chooses, starting in `folder`; empty when cancelled.
     // The real file dialog by default; tests put the path in its place.
     std::function<QString(QWidget* parent, const QString& folder)> choose_reference_file;
@@ -104,6 +108,8 @@ public:
     QLabel* cause_counts_label = nullptr;  // incidents by cause, above the list
     std::unique_ptr<ReferenceReader> reference_reader;
     std::unique_ptr<SessionTimeline> timeline;
+    // Beside the incident list.
+    std::unique_ptr<SessionPictures> pictures;
 
     // The summary table's columns.
     static constexpr int caption_column = SessionSummaryTable::caption_column;
@@ -120,6 +126,7 @@ private:
     void summarize_selection();
     void inspect_sample(std::size_t sample);
     void incident_clicked(std::size_t row);
+    void show_incident_picture(int row);
     void show_labels();
     void show_incidents(const std::shared_ptr<const SessionReview>& previous);
     // On the UI thread, once a reference read has ended: its summary, or why

@@ -92,7 +92,9 @@ SessionTimeline::SessionTimeline(QWidget* parent)
     plot->setMinimumHeight(300);
     plot->setAutoAddPlottableToLegend(false);
     plot->setNoAntialiasingOnDrag(true);
-    plot->setMouseTracking(false);
+    // Moves without a button pressed tell which sample the pointer is over
+    // (the picture of the screen nearest it); the plot itself ignores them.
+    plot->setMouseTracking(true);
     // A click gives the plot the keys, so that Esc drops the selection.
     plot->setFocusPolicy(Qt::ClickFocus);
 
@@ -562,6 +564,11 @@ void SessionTimeline::press(QMouseEvent* event)
 
 void SessionTimeline::move(QMouseEvent* event)
 {
+    if (!drag_ && on_sample_hovered && review_) {
+        // The time under the pointer picks the sample, as a double-click does.
+        if (const auto sample = nearest_sample(seconds_at(event->pos().x()), review_->timeline->clock))
+            on_sample_hovered(*sample);
+    }
     if (!drag_ || !(event->buttons() & Qt::LeftButton))
         return;
     const int dx = event->pos().x() - drag_->from.x();

@@ -85,6 +85,8 @@ public:
     std::function<void(std::size_t row)> on_incident_clicked;
     // A double-click: the nearest sample of this session.
     std::function<void(std::size_t sample)> on_sample_activated;
+    // The pointer is over the time of this sample of this session.
+    std::function<void(std::size_t sample)> on_sample_hovered;
     // The selection was made or cleared by the user.
     std::function<void()> on_selection_changed;
 

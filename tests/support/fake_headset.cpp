@@ -178,6 +178,7 @@ QJsonObject FakeHeadset::state_json(const HeadsetState& state) const
         {"die_signal", state.die_signal},
         {"flood_for", qtext(state.flood_for)},
         {"flood_bytes", state.flood_bytes},
+        {"screen_black", state.screen_black},
         {"serial", qtext(state.serial)},
         {"other_devices", to_json(state.other_devices)},
         {"record_file", qtext(path_to_utf8(dir_ / "calls.jsonl"))},
@@ -257,6 +258,7 @@ HeadsetState FakeHeadset::from_state_json(const QJsonObject& json)
     state.die_after = json.value("die_after").toInt();
     state.die_signal = json.value("die_signal").toInt(9);
     state.flood_for = json.value("flood_for").toString().toStdString();
+    state.screen_black = json.value("screen_black").toBool();
     state.flood_bytes = json.value("flood_bytes").toInt();
     if (json.value("pull_fails_after").isDouble())
         state.pull_fails_after = json.value("pull_fails_after").toInt();

@@ -60,6 +60,7 @@ struct HeadsetState {
     int die_signal = 9;
     std::string flood_for;  // a command key whose answer follows flood_bytes of filler
     int flood_bytes = 0;
+    bool screen_black = false;  // the screen shows protected content: black pictures
     std::optional<int> pull_fails_after;  // files a pull copies whole before it fails
     std::optional<int> pull_cut_bytes;    // what the failing pull writes of the next file
     bool pull_no_space = false;           // the failing pull fails as a full local drive does

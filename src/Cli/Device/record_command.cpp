@@ -1,11 +1,14 @@
-// zarvo-perf record --app PACKAGE --seconds N -o DIR [-s SERIAL] [--wait S]:
+// zarvo-perf record --app PACKAGE --seconds N -o DIR [-s SERIAL] [--wait S] [--screenshots S]:
 // keeps the headset ready as the window does (each pass is the window's check
 // sequence and pull, into DIR), waits until the app's newest log grows,
-// follows it for N seconds and leaves the logs in DIR/Performance.
+// follows it for N seconds and leaves the logs in DIR/Performance (and, with
+// --screenshots, pictures of the screen every S seconds in DIR/Screens).
 
 #include "Cli/Device/console.h"
 #include "Cli/Device/device_commands.h"
+#include "Common/adb_commands.h"
 #include "Common/adb_manager.h"
+#include "Common/screen_capture.h"
 #include "Common/zarvo_helper.h"
 #include "Data/csv_reader.h"
 #include "Data/utf8.h"
@@ -39,6 +42,7 @@ struct RecordOptions {
     std::string out_dir;
     std::optional<std::string> serial;
     int wait = 30;
+    std::optional<int> screenshots;  // seconds between two pictures of the screen
 };
 
 // A whole number of seconds from 1 on, told in words rather than as a range of doubles.
@@ -131,7 +135,41 @@ private:
     }
 
     // One pass of the window's device poller: the check sequence, then the pull into DIR.
-    void pass() { manager_->get_csv(dir_); }
+    void pass()
+    {
+        manager_->get_csv(dir_);
+        pulled_at_ = seconds_between(clock_origin_, Clock::now());
+    }
+
+    // Pictures of the screen beside the samples, on a worker of their own.
+    void start_screens()
+    {
+        if (!options_.screenshots)
+            return;
+        screens_.emplace(ScreenRecorder::Hooks{
+            .grab = [this] { return manager_->execute_binary_command(adb_commands::capture_screen(manager_->adb)); },
+            .connected = [this] { return manager_->isconnected.load(); },
+            .folder_for = [this](const std::string&) { return dir_ / "Screens"; },
+            .now = [this] { return seconds_between(clock_origin_, Clock::now()); },
+            .on_list = {},
+        });
+        CaptureSettings settings;
+        settings.enabled = true;
+        settings.interval = std::chrono::seconds(*options_.screenshots);
+        screens_->set_settings(settings);
+        screens_->start();
+    }
+
+    // The samples just read, for the pictures to pair with.
+    void show_screens_samples(const LogView& seen)
+    {
+        if (!screens_ || seen.name.empty() || samples_.empty())
+            return;
+        SeenSamples samples{seen.name, samples_.size(), {}, pulled_at_};
+        for (std::size_t i = samples_.size() - std::min(samples_.size(), seen_stamps_kept); i < samples_.size(); ++i)
+            samples.last_stamps.push_back(samples_[i].timeStamp);
+        screens_->samples_seen(std::move(samples));
+    }
 
     void check_headset() const
     {
@@ -190,6 +228,8 @@ private:
         auto last_plain = started;
         const bool terminal = streams_.err_is_terminal;
         show_progress(0, before, now, terminal);
+        start_screens();
+        show_screens_samples(now);
         for (;;) {
             const double elapsed = seconds_between(started, Clock::now());
             if (stopped() || elapsed >= options_.seconds)
@@ -205,12 +245,15 @@ private:
                 throw UsageError("the headset was lost while recording; the logs pulled before are in " +
                                  options_.out_dir);
             now = view();
+            show_screens_samples(now);
             const auto at = Clock::now();
             if (terminal || at - last_plain >= plain_progress_period) {
                 show_progress(seconds_between(started, at), before, now, terminal);
                 last_plain = at;
             }
         }
+        if (screens_)
+            screens_->stop();
         // What the headset wrote up to now, pulled once more; after a signal
         // within a short limit, so that a hung adb cannot hold the program.
         bool pulled = true;
@@ -231,6 +274,9 @@ private:
         streams_.err << "recorded " << recorded(before, now) << " samples of " << options_.app << " in "
                      << static_cast<long long>(seconds_between(started, Clock::now()) + 0.5) << " s"
                      << (stopped() ? " (stopped by a signal)" : "") << '\n';
+        if (screens_)
+            streams_.err << "kept " << screens_->kept() << " pictures of the screen in "
+                         << path_to_utf8(dir_ / "Screens") << '\n';
         streams_.out << path_to_utf8(dir_ / "Performance" / path_from_utf8(now.name)) << '\n';
         return stopped() ? 128 + stop_signal() : exit_passed;
     }
@@ -258,6 +304,9 @@ private:
     CSVReader reader_;
     std::vector<ZarvoData> samples_;
     std::mutex notice_mutex_;
+    const Clock::time_point clock_origin_ = Clock::now();
+    double pulled_at_ = 0;  // when the last pass's pull ended, seconds from clock_origin_
+    std::optional<ScreenRecorder> screens_;  // last: stopped before the manager goes
 };
 
 }  // namespace
@@ -283,6 +332,10 @@ void add_record_command(CLI::App& app, CommandRun& chosen)
     command->add_option("--wait", options->wait, "seconds to wait for the app's first row")
         ->type_name("S")
         ->capture_default_str()
+        ->check(at_least_one_second);
+    command->add_option("--screenshots", options->screenshots,
+                        "also keep a picture of the headset's screen every S seconds, in DIR/Screens")
+        ->type_name("S")
         ->check(at_least_one_second);
     command->footer("Prints the recorded log's path on standard output and the progress on standard error.\n"
                     "Exit status: 0 recorded, 2 no headset, no companion app or no row within --wait;\n"
