@@ -279,4 +279,9 @@ std::string next_mark_name(std::span<const Marker> markers)
     return "Mark " + std::to_string(highest + 1);
 }
 
+std::string marker_text(const Marker& marker)
+{
+    return std::string(marker_kind_key(marker.kind)) + " \"" + marker.name + "\" at " + std::to_string(marker.timeStamp);
+}
+
 }  // namespace zarvo

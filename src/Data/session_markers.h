@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <span>
 #include <string>
@@ -30,6 +31,10 @@ struct Marker {
     double timeStamp = 0;  // the log's clock: seconds since the epoch
     bool operator==(const Marker&) const = default;
 };
+
+// For test failures and the error log: "start \"boss\" at 1700000040.250000".
+std::string marker_text(const Marker& marker);
+inline void PrintTo(const Marker& marker, std::ostream* out) { *out << marker_text(marker); }
 
 // The tag the app writes its markers under.
 inline constexpr std::string_view marker_log_tag = "ZarvoMarker";
@@ -83,6 +88,11 @@ struct Stretch {
     bool never_stopped = false;  // no stop came: it runs to the last sample
     bool operator==(const Stretch&) const = default;
 };
+
+inline void PrintTo(const Stretch& s, std::ostream* out)
+{
+    *out << '"' << s.name << "\" " << s.first << ".." << s.last << (s.never_stopped ? " never stopped" : "");
+}
 
 struct SessionMarkers {
     std::vector<PlacedMarker> moments;

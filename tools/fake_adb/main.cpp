@@ -16,6 +16,7 @@
 //   install <file>                           installs the companion app from an existing file
 //   pull /sdcard/Performance <dir>           copies the headset's log folder; into an
 //                                            existing <dir> as its sub-folder "Performance"
+//   logcat -d -v epoch -s ZarvoMarker:I      the dump of the app's marker lines
 //
 // The headset lives in a JSON state file named by the environment variable
 // ZARVO_FAKE_ADB_STATE. Every key is optional:
@@ -28,6 +29,7 @@
 //   "service_lines"     [text]  further lines of the service listing, shown whether
 //                               or not the service runs
 //   "activities"        text    the activity listing, lines separated by "\n"
+//   "marker_log"        text    the marker log's dump, lines separated by "\n"
 //   "performance_dir"   text    a local folder standing for /sdcard/Performance
 //                               ("" or absent: the headset has no such folder)
 //   "install_fails"     bool    install reports a failure and installs nothing
@@ -96,10 +98,11 @@
 // writes the rows that the clock has reached; "clock" freezes the clock at
 // that second since the epoch. The activity listing then names the running
 // app instead of "activities", and the service starts only once the companion
-// app is installed. The stand-in keeps "started" (the second recording began;
+// app is installed; the marker log holds the running app's scenes
+// (headset_simulation.h) instead of "marker_log". The stand-in keeps "started" (the second recording began;
 // a state may set it to give the headset a past) and "written_to" there.
 //
-// A command key is the text after "shell", or "install" or "pull"; "*" is
+// A command key is the text after "shell", or "install", "pull" or "logcat"; "*" is
 // every command. The record file gets one JSON array of the whole argument
 // vector (argv[0] included) per run, appended in a single write so that
 // children running at once never interleave their lines. install, setprop and
@@ -383,6 +386,8 @@ std::string command_key(const std::vector<std::string>& args)
         return "pull";
     if (args.size() == 2 && args[0] == "tcpip")
         return "tcpip";
+    if (args == std::vector<std::string>{"logcat", "-d", "-v", "epoch", "-s", "ZarvoMarker:I"})
+        return "logcat";
     return {};
 }
 
@@ -452,6 +457,9 @@ Reply answer(const QString& state_file, const QJsonObject& whole, const std::vec
         fake_adb::with_state_lock(state_file, [&] { reply = pull(state_file, keys, args[1], args[2]); });
     } else if (key == "pull") {
         reply = pull(state_file, keys, args[1], args[2]);
+    } else if (key == "logcat") {
+        const auto live = fake_adb::read_live(keys);
+        reply = said(live ? fake_adb::marker_log(live->simulation, fake_adb::now(*live)) : text(keys.value("marker_log")));
     } else {
         reply = shell(state_file, device.device, keys, key);
     }
