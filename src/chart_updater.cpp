@@ -5,6 +5,7 @@
 #include "log_problem.h"
 #include "zarvo_graph_window.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <thread>
@@ -48,7 +49,7 @@ bool ChartUpdater::chart_pass()
     std::exception_ptr failure;
     const bool reread = draw_pass(failure);
     // Whatever the pass did to the samples, also when its re-read failed.
-    reviewer_.follow(csv_datas, samples_generation_, samples_app_);
+    reviewer_.follow(csv_datas, samples_generation_, samples_app_, window_.markers.snapshot().markers);
     // The user learns why the view stays empty, until a re-read succeeds or
     // no app is shown any more.
     if (reread)
@@ -97,6 +98,7 @@ bool ChartUpdater::draw_pass(std::exception_ptr& failure)
             failure = std::current_exception();
         }
         take_samples(app, read);
+        follow_markers();
         reread = true;
     }
     if (!csv_datas.empty())
@@ -110,7 +112,21 @@ SamplesUpdate ChartUpdater::read_samples(const std::string& app)
     // another app are given up either way.
     const OnFailure on_failure = app == samples_app_ ? OnFailure::keep : OnFailure::empty;
     const std::scoped_lock guard(window_.lock);
+    const auto logs = window_.csv_reader.name_and_path.find(app);
+    samples_log_ = logs == window_.csv_reader.name_and_path.end() || logs->second.empty()
+                       ? std::string()
+                       : *std::max_element(logs->second.begin(), logs->second.end());
     return window_.csv_reader.read_file(app, csv_datas, on_failure);
+}
+
+void ChartUpdater::follow_markers()
+{
+    if (csv_datas.empty()) {
+        window_.markers.follow_log(samples_log_, std::nullopt, std::nullopt);
+        return;
+    }
+    window_.markers.follow_log(samples_log_, static_cast<double>(csv_datas.front().timeStamp),
+                               static_cast<double>(csv_datas.back().timeStamp));
 }
 
 void ChartUpdater::take_samples(const std::string& app, std::optional<SamplesUpdate> read)

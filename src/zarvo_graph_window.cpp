@@ -7,6 +7,7 @@
 #include "Data/errors.h"
 #include "Data/utf8.h"
 #include "icon.h"
+#include "marker_controls.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -94,6 +95,7 @@ ZarvoGraphWindow::ZarvoGraphWindow(WindowOptions options)
                                : ADBManager()),
       options_(std::move(options))
 {
+    markers.read_from_app = options_.read_markers.value_or(read_markers_at_start());
     init();
 }
 
@@ -269,6 +271,7 @@ void ZarvoGraphWindow::create_chart_area()
     // Room for the caption beside the slider that shares its cell.
     grid->setColumnMinimumWidth(1, 2 * (period_label->sizeHint().width() + 2) + time_period->width());
     grid->addWidget(get_csv_file_button, 0, 2, Qt::AlignCenter);
+    add_marker_controls(*this, *grid, 3);
     log_problem_label = new QLabel(zarvo_app_graph);
     log_problem_label->setWordWrap(true);
     log_problem_label->setTextFormat(Qt::PlainText);

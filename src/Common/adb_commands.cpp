@@ -59,6 +59,11 @@ Command list_running_activities(const std::string& adb)
     return shell(adb, "dumpsys activity activities | grep Run");
 }
 
+Command read_markers(const std::string& adb)
+{
+    return {adb, "logcat", "-d", "-v", "epoch", "-s", "ZarvoMarker:I"};
+}
+
 Command list_devices(const std::string& adb)
 {
     return {adb, "devices", "-l"};

@@ -28,6 +28,9 @@ Command list_metrics_services(const std::string& adb);
 Command start_metrics_service(const std::string& adb);
 Command pull_performance_logs(const std::string& adb, const std::string& destination);
 Command list_running_activities(const std::string& adb);
+// The app's marker lines in the headset's log: a dump of that tag only, in
+// epoch format.
+Command read_markers(const std::string& adb);
 // "devices -l": every attached device with its state and model.
 Command list_devices(const std::string& adb);
 

@@ -44,6 +44,21 @@ QString value_text(SummaryRow row, const std::optional<double>& value)
 
 }  // namespace
 
+std::vector<StretchColumn> stretch_columns(const std::vector<StretchSummary>& session,
+                                           const std::vector<StretchSummary>* reference)
+{
+    std::vector<StretchColumn> columns;
+    for (const StretchSummary& stretch : session) {
+        StretchColumn column{stretch.stretch.name, stretch.summary, std::nullopt};
+        if (reference) {
+            if (const StretchSummary* other = find_stretch(*reference, stretch.stretch.name))
+                column.comparison = compare_sessions(stretch.summary, other->summary);
+        }
+        columns.push_back(std::move(column));
+    }
+    return columns;
+}
+
 SessionSummaryTable::SessionSummaryTable(QWidget* parent)
 {
     table = new QTableWidget(static_cast<int>(summary_row_count), 5, parent);
@@ -102,6 +117,43 @@ void SessionSummaryTable::show(const SummaryFigures& figures)
     table->setColumnHidden(reference_column, !figures.reference);
     table->setColumnHidden(change_column, !compare);
     table->setColumnHidden(selection_column, !figures.selection);
+    show_stretches(figures.stretches);
+}
+
+void SessionSummaryTable::show_stretches(const std::vector<StretchColumn>& stretches)
+{
+    const int first = selection_column + 1;
+    table->setColumnCount(first + static_cast<int>(stretches.size()));
+    const QString worse = session_text("worse");
+    for (std::size_t n = 0; n < stretches.size(); ++n) {
+        const StretchColumn& stretch = stretches[n];
+        const int column = first + static_cast<int>(n);
+        // Names come from the app: shown as they are, never as markup.
+        QString heading = QString::fromStdString(stretch.name);
+        if (stretch.comparison)
+            heading += "\n" + session_text("vs reference");
+        auto* header = new QTableWidgetItem(heading);
+        table->setHorizontalHeaderItem(column, header);
+        for (SummaryRow row : summary_rows) {
+            const int at = static_cast<int>(row);
+            if (!table->item(at, column))
+                table->setItem(at, column, cell_item(Qt::AlignRight));
+            QTableWidgetItem* cell = table->item(at, column);
+            QString text = value_text(row, stretch.summary[row]);
+            const bool is_worse = stretch.comparison && (*stretch.comparison)[row].worse;
+            if (stretch.comparison) {
+                text += "  " + QString::fromStdString(change_cell(row, (*stretch.comparison)[row], no_value));
+                if (is_worse)
+                    text += "  " + worse;
+            }
+            cell->setText(text);
+            QFont font = cell->font();
+            font.setBold(is_worse);
+            cell->setFont(font);
+            cell->setForeground(is_worse ? QBrush(QColor(0xB0, 0x00, 0x00)) : QBrush());
+        }
+        table->setColumnHidden(column, false);
+    }
 }
 
 std::string SessionSummaryTable::clipboard_text(const SummaryFigures& figures)
@@ -127,6 +179,10 @@ std::string SessionSummaryTable::clipboard_text(const SummaryFigures& figures)
     }
     if (figures.selection)
         text += '\n' + summary_text(*figures.selection, figures.selection_heading.toStdString(), texts);
+    for (const StretchColumn& stretch : figures.stretches) {
+        text += '\n' + (stretch.comparison ? stretch.name + '\n' + comparison_text(*stretch.comparison, texts)
+                                           : summary_text(stretch.summary, stretch.name, texts));
+    }
     return text;
 }
 

@@ -227,6 +227,8 @@ SummaryFigures SessionTab::summary_figures() const
     if (reference_)
         figures.reference = reference_->summary;
     figures.selection = selection_summary_;
+    if (review_)
+        figures.stretches = stretch_columns(review_->stretches, reference_ ? &reference_->stretches : nullptr);
     if (const auto& range = timeline->selection()) {
         figures.selection_heading = session_text("Selection") + QString(" (%1\u2013%2 s)")
                                                                     .arg(static_cast<qulonglong>(range->first))
@@ -331,7 +333,8 @@ void SessionTab::take_reference(ReferenceReader::Result result)
         show_notice(text_of("Reference log"), reference_failure_text(result, reference_reader->timing.stall_limit));
         return;
     }
-    reference_ = ReferenceLog{result.file, std::move(result.samples), std::move(result.summary)};
+    reference_ = ReferenceLog{result.file, std::move(result.samples), std::move(result.summary),
+                              std::move(result.stretches)};
     show_labels();
     show_summary();
 }

@@ -46,6 +46,7 @@ struct ReferenceLog {
     std::filesystem::path file;
     std::shared_ptr<const std::vector<ZarvoData>> samples;
     SessionSummary summary;
+    std::vector<StretchSummary> stretches;  // of its markers
 };
 
 class SessionTab {
