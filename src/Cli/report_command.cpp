@@ -20,11 +20,13 @@ struct ReportOptions {
     std::string log;
     std::optional<std::string> reference;
     std::string output;
+    std::optional<std::string> markers;
 };
 
 int write_session_report(const ReportOptions& options, Streams& streams)
 {
-    const SessionInput session = read_session(options.log);
+    const SessionInput session = read_session(options.log, options.markers);
+    streams.err << marker_problem_lines(session);
     std::optional<SessionInput> reference;
     if (options.reference)
         reference = read_session(*options.reference);
@@ -35,8 +37,9 @@ int write_session_report(const ReportOptions& options, Streams& streams)
     input.app = std::string(app_name_of(name).value_or(""));
     input.log_file = options.log;
     input.samples = session.samples;
+    input.markers = session.markers;
     if (reference)
-        input.reference = ReportReference{reference->log_file, reference->samples};
+        input.reference = ReportReference{reference->log_file, reference->samples, reference->markers};
     input.tool_version = ZARVO_TOOL_VERSION;
     try {
         write_report(path_from_utf8(options.output), input);
@@ -57,6 +60,8 @@ void add_report_command(CLI::App& app, CommandRun& chosen)
     command->add_option("LOG", options->log, "the performance log (a .csv file)")->required();
     command->add_option("--reference", options->reference, "a reference log to compare with")->type_name("REF");
     command->add_option("-o,--output", options->output, "the HTML file to write")->required()->type_name("FILE.html");
+    command->add_option("--markers", options->markers, "the markers file (default: LOG.markers.json beside LOG)")
+        ->type_name("FILE");
     command->callback([options, &chosen] {
         chosen = [options](Streams& streams) { return write_session_report(*options, streams); };
     });

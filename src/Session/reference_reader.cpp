@@ -43,6 +43,7 @@ struct ReferenceReader::Shared {
     std::atomic<std::int64_t> last_sign{now_ticks()};  // of life: the open, or a piece read
     std::shared_ptr<const std::vector<ZarvoData>> samples;
     SessionSummary summary;
+    std::vector<Marker> markers;
     std::vector<StretchSummary> stretches;
     std::exception_ptr failure;
 };
@@ -82,8 +83,9 @@ void ReferenceReader::start(const fs::path& file)
                 throw NoSamplesError(path_to_utf8(file) + " holds no samples");
             shared->samples = std::make_shared<const std::vector<ZarvoData>>(std::move(samples));
             shared->summary = summarize_session(*shared->samples);
-            shared->stretches = summarize_stretches(
-                place_markers(markers_for_log_file(file), *shared->samples), *shared->samples);
+            shared->markers = markers_for_log_file(file);
+            shared->stretches =
+                summarize_stretches(place_markers(shared->markers, *shared->samples), *shared->samples);
         } catch (...) {
             shared->failure = std::current_exception();
         }
@@ -113,6 +115,7 @@ void ReferenceReader::look()
         Result result{.file = file_,
                       .samples = shared.samples,
                       .summary = shared.summary,
+                      .markers = shared.markers,
                       .stretches = shared.stretches,
                       .failure = shared.failure};
         result.end = Result::End::read;

@@ -46,6 +46,7 @@ public:
         std::filesystem::path file;
         std::shared_ptr<const std::vector<ZarvoData>> samples = {};
         SessionSummary summary = {};
+        std::vector<Marker> markers = {};  // from the file beside it, or the one the window keeps
         std::vector<StretchSummary> stretches = {};  // of its markers
         std::exception_ptr failure = {};
     };

@@ -334,7 +334,7 @@ void SessionTab::take_reference(ReferenceReader::Result result)
         return;
     }
     reference_ = ReferenceLog{result.file, std::move(result.samples), std::move(result.summary),
-                              std::move(result.stretches)};
+                              std::move(result.stretches), std::move(result.markers)};
     show_labels();
     show_summary();
 }

@@ -47,6 +47,7 @@ struct ReferenceLog {
     std::shared_ptr<const std::vector<ZarvoData>> samples;
     SessionSummary summary;
     std::vector<StretchSummary> stretches;  // of its markers
+    std::vector<Marker> markers;
 };
 
 class SessionTab {
