@@ -1,18 +1,25 @@
 // zarvo-perf record --app PACKAGE --seconds N -o DIR [-s SERIAL] [--wait S]:
 // keeps the headset ready as the window does (each pass is the window's check
 // sequence and pull, into DIR), waits until the app's newest log grows,
-// follows it for N seconds and leaves the logs in DIR/Performance.
+// follows it for N seconds and leaves the logs in DIR/Performance. Each line
+// on standard input is a marker at the newest sample ("NAME", "start NAME",
+// "stop NAME"), kept beside the recorded log as LOG.markers.json.
 
 #include "Cli/Device/console.h"
 #include "Cli/Device/device_commands.h"
 #include "Common/adb_manager.h"
 #include "Common/zarvo_helper.h"
 #include "Data/csv_reader.h"
+#include "Data/marker_file.h"
+#include "Data/session_markers.h"
 #include "Data/utf8.h"
 
 #include <CLI/CLI.hpp>
 
 #include <chrono>
+#include <iostream>
+#include <string>
+#include <vector>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -156,6 +163,49 @@ private:
 
     bool stopped() const { return stop_signal() != 0; }
 
+    // Standard input, line by line, on a thread of its own that blocks in
+    // the read; it is left to itself when the recording ends.
+    void listen_for_markers()
+    {
+        std::thread([lines = lines_] {
+            for (std::string line; std::getline(std::cin, line);) {
+                const std::scoped_lock guard(lines->mutex);
+                lines->waiting.push_back(std::move(line));
+            }
+        }).detach();
+    }
+
+    // The lines that came since the last look, as markers at the newest
+    // sample, written beside the log.
+    void take_markers(const LogView& now)
+    {
+        std::vector<std::string> arrived;
+        {
+            const std::scoped_lock guard(lines_->mutex);
+            if (now.name.empty() || samples_.empty() || lines_->waiting.empty())
+                return;
+            arrived.swap(lines_->waiting);
+        }
+        for (const std::string& line : arrived) {
+            if (auto marker = marker_from_text(line, static_cast<double>(samples_.back().timeStamp)))
+                markers_.push_back(std::move(*marker));
+        }
+        write_markers(now);
+    }
+
+    void write_markers(const LogView& now)
+    {
+        if (markers_.empty() || now.name.empty())
+            return;
+        const fs::path file = markers_file_beside(dir_ / "Performance" / path_from_utf8(now.name));
+        try {
+            write_markers_file(file, markers_);
+        } catch (const std::exception& error) {
+            const std::scoped_lock guard(notice_mutex_);
+            streams_.err << program_name << ": cannot keep the markers: " << error.what() << '\n';
+        }
+    }
+
     // Sleeps until the next pass, waking at once for a stop signal.
     void pause() const
     {
@@ -166,6 +216,7 @@ private:
 
     int follow(const LogView& before, LogView now)
     {
+        listen_for_markers();
         const auto started = Clock::now();
         auto last_plain = started;
         const bool terminal = streams_.err_is_terminal;
@@ -182,6 +233,7 @@ private:
                 throw UsageError("the headset was lost while recording; the logs pulled before are in " +
                                  options_.out_dir);
             now = view();
+            take_markers(now);
             const auto at = Clock::now();
             if (terminal || at - last_plain >= plain_progress_period) {
                 show_progress(seconds_between(started, at), before, now, terminal);
@@ -194,6 +246,8 @@ private:
         // What the headset wrote up to now, pulled once more.
         pass();
         now = view();
+        take_markers(now);
+        write_markers(now);
         if (terminal)
             streams_.err << '\n';
         streams_.err << "recorded " << recorded(before, now) << " samples of " << options_.app << " in "
@@ -226,6 +280,14 @@ private:
     CSVReader reader_;
     std::vector<ZarvoData> samples_;
     std::mutex notice_mutex_;
+    // Lines from standard input not yet taken; shared with the reading thread,
+    // which may outlive the recorder.
+    struct Lines {
+        std::mutex mutex;
+        std::vector<std::string> waiting;
+    };
+    std::shared_ptr<Lines> lines_ = std::make_shared<Lines>();
+    std::vector<Marker> markers_;
 };
 
 }  // namespace
@@ -253,6 +315,8 @@ void add_record_command(CLI::App& app, CommandRun& chosen)
         ->capture_default_str()
         ->check(CLI::PositiveNumber);
     command->footer("Prints the recorded log's path on standard output and the progress on standard error.\n"
+                    "Each line on standard input marks the newest sample (NAME, start NAME, stop NAME),\n"
+                    "kept beside the log as LOG.markers.json.\n"
                     "Exit status: 0 recorded, 2 no headset, no companion app or no row within --wait;\n"
                     "128 + the signal when Ctrl-C or SIGTERM stopped it (what was recorded is pulled).");
     command->callback([options, &chosen] {
