@@ -63,6 +63,37 @@ std::vector<Marker> markers_for_log_file(const std::filesystem::path& log)
     return markers;
 }
 
+std::size_t copy_markers_beside_logs(const std::filesystem::path& folder)
+{
+    namespace fs = std::filesystem;
+    std::size_t copied = 0;
+    try {
+        const fs::path kept = get_markers_dir();
+        std::error_code code;
+        if (!fs::is_directory(kept, code))
+            return 0;
+        std::vector<fs::path> logs;
+        for (const auto& entry : fs::recursive_directory_iterator(folder, code)) {
+            if (entry.is_regular_file(code) && entry.path().extension() == ".csv")
+                logs.push_back(entry.path());
+        }
+        for (const fs::path& log : logs) {
+            const fs::path source = markers_file_in(kept, log);
+            if (!fs::is_regular_file(source, code))
+                continue;
+            fs::copy_file(source, markers_file_beside(log), fs::copy_options::overwrite_existing, code);
+            if (code)
+                set_log_text("cannot copy the markers " + path_to_utf8(source) + " beside " + path_to_utf8(log) +
+                             ": " + code.message());
+            else
+                ++copied;
+        }
+    } catch (...) {
+        set_log_text(error_report(std::current_exception()));
+    }
+    return copied;
+}
+
 void MarkerKeeper::follow_log(const std::string& log_name, std::optional<double> first, std::optional<double> newest)
 {
     std::unique_lock guard(mutex_);

@@ -33,6 +33,10 @@ std::filesystem::path get_markers_dir();
 // one the window keeps for a log of that name. Problems go to the error log.
 std::vector<Marker> markers_for_log_file(const std::filesystem::path& log);
 
+// Copies the kept markers of every log under `folder` beside it, as an
+// export does; failures go to the error log. The number of files copied.
+std::size_t copy_markers_beside_logs(const std::filesystem::path& folder);
+
 class MarkerKeeper {
 public:
     // The markers of one log, shared whole; replaced, never changed.

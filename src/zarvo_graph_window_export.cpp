@@ -391,6 +391,8 @@ bool run_export_steps(ADBManager& adb, const ExportRun& run)
     }
     try {
         kept.keep_pulled();
+        // Each exported log takes its markers along.
+        copy_markers_beside_logs(kept.export_dir());
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         set_log_text(error_report(failure));

@@ -181,5 +181,21 @@ TEST_F(MarkersWindowTest, SwitchedOffReadsNothing)
     EXPECT_LE(std::count(calls.begin(), calls.end(), test::expand({test::read_markers}, headset.adb(), "", "")[0]), 1);
 }
 
+// An export takes each log's kept markers along, beside the log.
+TEST_F(MarkersWindowTest, ExportedLogsTakeTheirMarkersAlong)
+{
+    fs::create_directories(kept_file().parent_path());
+    const std::vector<Marker> markers{{"Mark 1", MarkerKind::moment, 1'700'000'003}};
+    write_markers_file(kept_file(), markers);
+    const fs::path exported = home.path() / "export" / "Performance";
+    fs::create_directories(exported);
+    test::write_file(exported / log_name, test::log_text(test::steady_samples(5)));
+    test::write_file(exported / "1700000100-com.zarvo.museum-performance.csv", test::log_text(test::steady_samples(5)));
+    EXPECT_EQ(copy_markers_beside_logs(home.path() / "export"), 1u);
+    std::vector<std::string> errors;
+    EXPECT_EQ(read_markers_file(markers_file_beside(exported / log_name), errors), markers);
+    EXPECT_FALSE(fs::exists(markers_file_beside(exported / "1700000100-com.zarvo.museum-performance.csv")));
+}
+
 }  // namespace
 }  // namespace zarvo
