@@ -69,7 +69,10 @@ SessionSummaryTable::SessionSummaryTable(QWidget* parent)
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->setFocusPolicy(Qt::NoFocus);
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // The figures' columns fit their contents; the stretch columns after
+    // them are sized once, when they come (see show_stretches).
+    for (int column = caption_column; column <= selection_column; ++column)
+        table->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     table->horizontalHeader()->setStretchLastSection(false);
     table->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     table->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
@@ -122,18 +125,26 @@ void SessionSummaryTable::show(const SummaryFigures& figures)
 
 void SessionSummaryTable::show_stretches(const std::vector<StretchColumn>& stretches)
 {
+    // A long session has hundreds of stretches and a new review every
+    // second: only what changed is touched, and a stretch column is sized to
+    // its contents only when it comes or is renamed, as sizing every column
+    // at each change costs the UI thread most of its time.
     const int first = selection_column + 1;
-    table->setColumnCount(first + static_cast<int>(stretches.size()));
+    const int count = first + static_cast<int>(stretches.size());
+    if (table->columnCount() != count)
+        table->setColumnCount(count);
     const QString worse = session_text("worse");
+    const QString versus = "\n" + session_text("vs reference");
     for (std::size_t n = 0; n < stretches.size(); ++n) {
         const StretchColumn& stretch = stretches[n];
         const int column = first + static_cast<int>(n);
         // Names come from the app: shown as they are, never as markup.
-        QString heading = QString::fromStdString(stretch.name);
-        if (stretch.comparison)
-            heading += "\n" + session_text("vs reference");
-        auto* header = new QTableWidgetItem(heading);
-        table->setHorizontalHeaderItem(column, header);
+        const QString heading = QString::fromStdString(stretch.name) + (stretch.comparison ? versus : QString());
+        bool fit = false;
+        if (QTableWidgetItem* header = table->horizontalHeaderItem(column); !header || header->text() != heading) {
+            table->setHorizontalHeaderItem(column, new QTableWidgetItem(heading));
+            fit = true;
+        }
         for (SummaryRow row : summary_rows) {
             const int at = static_cast<int>(row);
             if (!table->item(at, column))
@@ -146,13 +157,19 @@ void SessionSummaryTable::show_stretches(const std::vector<StretchColumn>& stret
                 if (is_worse)
                     text += "  " + worse;
             }
-            cell->setText(text);
-            QFont font = cell->font();
-            font.setBold(is_worse);
-            cell->setFont(font);
-            cell->setForeground(is_worse ? QBrush(QColor(0xB0, 0x00, 0x00)) : QBrush());
+            if (cell->text() != text)
+                cell->setText(text);
+            if (cell->font().bold() != is_worse) {
+                QFont font = cell->font();
+                font.setBold(is_worse);
+                cell->setFont(font);
+                cell->setForeground(is_worse ? QBrush(QColor(0xB0, 0x00, 0x00)) : QBrush());
+            }
         }
-        table->setColumnHidden(column, false);
+        if (table->isColumnHidden(column))
+            table->setColumnHidden(column, false);
+        if (fit)
+            table->resizeColumnToContents(column);
     }
 }
 
