@@ -133,8 +133,9 @@ bool MarkerKeeper::read_headset(ADBManager& adb, double now)
     std::string dump;
     try {
         dump = adb.execute_cmd_command(adb_commands::read_markers(adb.adb));
+        failures_.clear("marker log");
     } catch (...) {
-        set_log_text(error_report(std::current_exception()));
+        failures_.report(std::current_exception(), "marker log");
         return true;
     }
     std::unique_lock guard(mutex_);

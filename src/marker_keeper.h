@@ -5,6 +5,7 @@
 // markers live in "<user data>/Markers/<log file name>.markers.json", so they
 // outlive the log store. Guarded by a lock of its own, never the window's.
 
+#include "Common/failure_filter.h"
 #include "Data/session_markers.h"
 
 #include <atomic>
@@ -85,6 +86,8 @@ private:
     std::shared_ptr<const std::vector<Marker>> markers_ = std::make_shared<const std::vector<Marker>>();
     MarkerLogReader reader_;
     double last_read_ = -1e300;
+    // A read that fails each second (a headset whose log adb cannot dump) is logged once.
+    FailureFilter failures_;
 };
 
 }  // namespace zarvo

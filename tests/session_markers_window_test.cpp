@@ -181,6 +181,37 @@ TEST_F(MarkersWindowTest, SwitchedOffReadsNothing)
     EXPECT_LE(std::count(calls.begin(), calls.end(), test::expand({test::read_markers}, headset.adb(), "", "")[0]), 1);
 }
 
+// What adb gives that is no marker is logged, never taken: a dump that is
+// not text once however often it comes, a line of another form once.
+TEST_F(MarkersWindowTest, GarbageFromTheMarkerLogIsLoggedNotTaken)
+{
+    auto state = test::ready_headset();
+    state.invalid_utf8_for = "logcat";
+    state.marker_log = "  1700000003.000  1  1 I ZarvoMarker: start x\n";
+    headset.set_state(state);
+    const auto window = open_window(false);
+    window->device_poller.poll_device();
+    ASSERT_TRUE(window->adb.isconnected);
+    show_app(*window, test::steady_samples(30));
+    reread(*window);
+    const auto before = home.error_log_messages().size();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(window->markers.read_headset(window->adb, 1000 + 1.5 * i));
+    EXPECT_EQ(home.error_log_messages().size(), before + 1);
+    EXPECT_TRUE(window->markers.snapshot().markers->empty());
+    // Within a second of the last read nothing runs.
+    EXPECT_FALSE(window->markers.read_headset(window->adb, 1003.2));
+
+    state.invalid_utf8_for.clear();
+    state.marker_log = "\x01garbage ZarvoMarker\n  1700000004.000  1  1 I ZarvoMarker: start boss\n";
+    headset.set_state(state);
+    EXPECT_TRUE(window->markers.read_headset(window->adb, 1010));
+    EXPECT_TRUE(window->markers.read_headset(window->adb, 1012));
+    EXPECT_EQ(*window->markers.snapshot().markers,
+              (std::vector<Marker>{{"boss", MarkerKind::start, 1'700'000'004}}));
+    EXPECT_EQ(home.error_log_messages().size(), before + 2);
+}
+
 // An export takes each log's kept markers along, beside the log.
 TEST_F(MarkersWindowTest, ExportedLogsTakeTheirMarkersAlong)
 {
