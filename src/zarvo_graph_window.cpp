@@ -169,6 +169,7 @@ void ZarvoGraphWindow::init()
     session_tab->on_inspect = [this](const std::string& app, std::size_t sample, std::size_t sample_count) {
         inspect_sample(app, sample, sample_count);
     };
+    session_tab->on_rename_mark = [this](std::size_t index, const std::string& name) { markers.rename(index, name); };
     tab_parent->addTab(session_tab->page, "Session");
 
     const std::filesystem::path image_file =

@@ -81,10 +81,10 @@ TEST(Catalogue, PathMarkerIsKeptByTheChineseText)
     EXPECT_EQ(with_two, 4u);
     // Every entry was looked at: the notices' texts (the export's, the
     // unauthorized headset's and the second copy's among them), the start-up
-    // failures', the Session tab's with its timeline and report, and those of
-    // logs that cannot be read (the reference's refusals, the live view's
-    // banner, adb that may not be run).
-    EXPECT_EQ(walked, 110u);
+    // failures', the Session tab's with its timeline, report and markers, and
+    // those of logs that cannot be read (the reference's refusals, the live
+    // view's banner, adb that may not be run).
+    EXPECT_EQ(walked, 115u);
 }
 
 struct LocaleCase {

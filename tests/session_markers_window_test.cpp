@@ -82,9 +82,20 @@ TEST_F(MarkersWindowTest, MarkButtonAndKeyPutMomentsAtTheNewestSample)
     ASSERT_EQ(review->placed.moments.size(), 2u);
     EXPECT_EQ(review->placed.moments[0].first, 29u);
 
-    EXPECT_TRUE(window->markers.rename(0, "boss \"door\""));
-    EXPECT_EQ(kept()[0].name, "boss \"door\"");
-    EXPECT_EQ(window->markers.mark()->name, "Mark 3");
+    // "Rename mark…" on the Session tab, the second mark chosen.
+    ASSERT_TRUE(window->session_tab->rename_mark_button->isEnabled());
+    QStringList offered;
+    window->session_tab->choose_mark_name = [&](QWidget*, const QStringList& names) {
+        offered = names;
+        return std::optional<std::pair<int, QString>>({1, "boss \"door\""});
+    };
+    QTest::mouseClick(window->session_tab->rename_mark_button, Qt::LeftButton);
+    EXPECT_EQ(offered, (QStringList{"Mark 1", "Mark 2"}));
+    EXPECT_EQ(kept()[1].name, "boss \"door\"");
+    reread(*window);
+    QApplication::processEvents();
+    EXPECT_EQ(window->session_tab->review()->placed.moments[1].name, "boss \"door\"");
+    EXPECT_EQ(window->markers.mark()->name, "Mark 2");
 }
 
 // A markers file kept from before is the log's from the first re-read on;
