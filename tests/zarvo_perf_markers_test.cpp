@@ -14,6 +14,10 @@
 
 #include <sstream>
 
+#if defined(ZARVO_HAVE_PUGIXML)
+#include <pugixml.hpp>
+#endif
+
 namespace zarvo {
 namespace {
 
@@ -158,6 +162,31 @@ INSTANTIATE_TEST_SUITE_P(
         StretchExit{"NumberedStretch", {"check", "@log", "--stretch", "menu (2)", "--gate", "samples==20"}, 0,
                     "PASS  samples==20", "never stopped"}),
     test::row_name);
+
+// A stretch name of any characters stays whole and well-formed in the JSON
+// and the JUnit report.
+TEST_F(PerfMarkers, OddStretchNamesAreEscapedInTheReports)
+{
+    const fs::path json_file = home.path() / "check.json";
+    const fs::path junit_file = home.path() / "check.xml";
+    const std::string missing = "<a & \"b\">]]>";
+    std::vector<std::string> args{"check", "@log", "--stretch", missing, "--gate", "samples>0", "--json",
+                                  json_file.string()};
+#if defined(ZARVO_HAVE_PUGIXML)
+    args.insert(args.end(), {"--junit", junit_file.string()});
+#endif
+    const Ran ran = run(args);
+    EXPECT_EQ(ran.status, 1) << ran.err;
+    const auto json = nlohmann::ordered_json::parse(test::read_file(json_file));
+    EXPECT_EQ(json.at("gates").at(0).at("message").get<std::string>(),
+              "no stretch \"" + missing + "\" in " + log.string());
+#if defined(ZARVO_HAVE_PUGIXML)
+    pugi::xml_document junit;
+    ASSERT_TRUE(junit.load_file(junit_file.c_str()));
+    const std::string failure = junit.select_node("//failure").node().attribute("message").value();
+    EXPECT_NE(failure.find(missing), std::string::npos) << failure;
+#endif
+}
 
 TEST_F(PerfMarkers, BadMarkersFileIsBadInput)
 {
