@@ -66,6 +66,12 @@ void WindowScreens::apply_settings()
 
 void WindowScreens::stop()
 {
+    // Without a worker there is nothing to wait for, and no thread is started
+    // just to wait.
+    if (!recorder.running()) {
+        recorder.stop();
+        return;
+    }
     // The recorder may be handing a list to the UI thread: serve it meanwhile.
     auto stopped = std::async(std::launch::async, [this] { recorder.stop(); });
     while (stopped.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)

@@ -78,6 +78,9 @@ public:
 
     void start();
     void stop();
+    // Whether the worker was started and not yet stopped; asked by the
+    // thread that starts and stops it.
+    bool running() const { return thread_.joinable(); }
     void set_settings(const CaptureSettings& settings);
     CaptureSettings settings() const;
     // The owner has read its samples again; cheap, never blocks for long.
