@@ -140,10 +140,15 @@ CauseFinding unknown(const Context& c)
                          whole(c.now[cpu_frame_time_column])}};
 }
 
+bool has_cause(const Incident& incident)
+{
+    return incident.kind == IncidentKind::low_fps || incident.kind == IncidentKind::invalid_frames;
+}
+
 std::optional<CauseFinding> cause_with(std::span<const ZarvoData> samples, const Incident& incident,
                                        const IncidentThresholds& thresholds, RunMedians& take)
 {
-    if (incident.kind != IncidentKind::low_fps && incident.kind != IncidentKind::invalid_frames)
+    if (!has_cause(incident))
         return std::nullopt;
     const std::size_t first = std::min(incident.first, samples.size());
     const std::size_t length = std::min(incident.length, samples.size() - first);
@@ -176,8 +181,20 @@ std::vector<std::optional<CauseFinding>> find_causes(std::span<const ZarvoData> 
     std::vector<std::optional<CauseFinding>> causes;
     causes.reserve(incidents.size());
     RunMedians take;
-    for (const Incident& incident : incidents)
-        causes.push_back(cause_with(samples, incident, thresholds, take));
+    const auto next_with_cause = [&](std::size_t from) {
+        return std::find_if(incidents.begin() + static_cast<std::ptrdiff_t>(from), incidents.end(), has_cause);
+    };
+    auto next = next_with_cause(0);
+    for (std::size_t i = 0; i < incidents.size(); ++i) {
+        if (next != incidents.end() && next <= incidents.begin() + static_cast<std::ptrdiff_t>(i)) {
+            next = next_with_cause(i + 1);
+            // Its samples come from memory while this incident's medians are taken.
+            if (next != incidents.end())
+                take.read_ahead(samples, next->first - std::min(next->first, cause_limits::baseline_samples),
+                                next->first + next->length);
+        }
+        causes.push_back(cause_with(samples, incidents[i], thresholds, take));
+    }
     return causes;
 }
 

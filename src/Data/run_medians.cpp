@@ -28,25 +28,28 @@ constexpr std::size_t kept_rows = 4096;
 
 void RunMedians::read(std::span<const ZarvoData> samples, std::size_t first, std::size_t end)
 {
-    const std::size_t held = columns_[0].size();
-    if (samples.data() != session_ || samples.size() != session_size_ || first < first_ || first > first_ + held) {
+    if (samples.data() != session_ || samples.size() != session_size_ || first < first_ || first > first_ + held_) {
         session_ = samples.data();
         session_size_ = samples.size();
         first_ = first;
+        held_ = 0;
+    } else if (held_ > kept_rows && first > first_) {
+        const std::size_t drop = first - first_;
         for (auto& column : columns_)
-            column.clear();
-    } else if (held > kept_rows && first > first_) {
-        const auto drop = static_cast<std::ptrdiff_t>(first - first_);
-        for (auto& column : columns_)
-            column.erase(column.begin(), column.begin() + drop);
+            std::copy(column.begin() + static_cast<std::ptrdiff_t>(drop),
+                      column.begin() + static_cast<std::ptrdiff_t>(held_), column.begin());
+        held_ -= drop;
         first_ = first;
     }
-    const std::size_t from = first_ + columns_[0].size();
+    const std::size_t from = first_ + held_;
     if (end <= from)
         return;
+    held_ = end - first_;
     std::array<std::int64_t*, column_count> out{};
     for (std::size_t column = 0; column < column_count; ++column) {
-        columns_[column].resize(end - first_);
+        // Grown, never shrunk: the rows past held_ are left as they are.
+        if (columns_[column].size() < held_)
+            columns_[column].resize(std::max(held_, 2 * columns_[column].size()));
         out[column] = columns_[column].data() + (from - first_);
     }
     for (std::size_t i = 0; i < end - from; ++i) {
@@ -66,14 +69,29 @@ void RunMedians::read(std::span<const ZarvoData> samples, std::size_t first, std
     }
 }
 
+void RunMedians::read_ahead(std::span<const ZarvoData> samples, std::size_t first, std::size_t end)
+{
+    end = std::min(end, samples.size());
+    first = std::min(first, end);
+    ahead_ = reinterpret_cast<const char*>(samples.data() + first);
+    ahead_end_ = reinterpret_cast<const char*>(samples.data() + end);
+}
+
 std::optional<std::int64_t> RunMedians::median(Column column, std::size_t from, std::size_t count)
 {
+    for (int line = 0; line < 24 && ahead_ < ahead_end_; ++line, ahead_ += 64)
+        __builtin_prefetch(ahead_);
     const std::int64_t* values = columns_[column].data() + from;
     if (count == 0)
         return std::nullopt;
     const bool temperature = column >= whole_column_count;
-    if (!(temperature && values[0] == missing)) {
-        if (const std::optional<std::int64_t> near = counted_near_first(values, count))
+    // A column whose last run lay close together is tallied at once; one
+    // that lay far apart (memory, often utilisation) goes to selection.
+    if (close_[column] && !(temperature && values[0] == missing)) {
+        std::uint64_t spread = 0;
+        const std::optional<std::int64_t> near = counted_near_first(values, count, spread);
+        close_[column] = near && spread < 4 * count;
+        if (near)
             return near;
     }
     std::int64_t low = values[0];
@@ -97,10 +115,13 @@ std::optional<std::int64_t> RunMedians::median(Column column, std::size_t from, 
         values = scratch_.data();
         count = kept;
     }
+    const std::uint64_t spread = static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low);
+    close_[column] = spread < digits / 2 && spread < 4 * count;
     return select((count - 1) / 2, values, count, low, high);  // nearest rank, counted from 0
 }
 
-std::optional<std::int64_t> RunMedians::counted_near_first(const std::int64_t* values, std::size_t count)
+std::optional<std::int64_t> RunMedians::counted_near_first(const std::int64_t* values, std::size_t count,
+                                                           std::uint64_t& spread)
 {
     // Tallied from half the digits below the first value, in one walk that
     // also finds the lowest and highest; unsigned differences near the ends
@@ -135,6 +156,7 @@ std::optional<std::int64_t> RunMedians::counted_near_first(const std::int64_t* v
     }
     if (!near)
         return std::nullopt;
+    spread = high - low;
     return static_cast<std::int64_t>(base + at);
 }
 

@@ -69,14 +69,19 @@ public:
     RunFigures medians_of(std::span<const ZarvoData> samples, std::size_t first, std::size_t length,
                           std::span<const cause_columns::Column> wanted);
 
+    // Samples [first, end) are to be read next: asked of memory a few lines
+    // at a time while the medians of this run are taken.
+    void read_ahead(std::span<const ZarvoData> samples, std::size_t first, std::size_t end);
+
 private:
     // Makes the columns hold samples [first, end), reusing what they already
     // hold; earlier rows stay while there are few.
     void read(std::span<const ZarvoData> samples, std::size_t first, std::size_t end);
     std::optional<std::int64_t> median(cause_columns::Column column, std::size_t from, std::size_t count);
     // The median of values that all lie within half the digits of the first,
-    // else nothing.
-    std::optional<std::int64_t> counted_near_first(const std::int64_t* values, std::size_t count);
+    // and their spread; else nothing.
+    std::optional<std::int64_t> counted_near_first(const std::int64_t* values, std::size_t count,
+                                                   std::uint64_t& spread);
     // The value of `rank` (from 0) in order among `values`, which lie in [low, high].
     std::int64_t select(std::size_t rank, const std::int64_t* values, std::size_t count, std::int64_t low,
                         std::int64_t high);
@@ -86,8 +91,12 @@ private:
     const ZarvoData* session_ = nullptr;
     std::size_t session_size_ = 0;
     std::size_t first_ = 0;  // the sample in row 0 of the columns
+    std::size_t held_ = 0;   // the rows read
+    const char* ahead_ = nullptr;  // the next line to ask for, up to ahead_end_
+    const char* ahead_end_ = nullptr;
     std::array<std::vector<std::int64_t>, cause_columns::column_count> columns_;
     std::vector<std::int64_t> scratch_;
+    std::array<bool, cause_columns::column_count> close_{};  // the last run of the column lay close together
     std::array<std::array<std::uint32_t, digits>, 4> tallies_{};  // all 0 between selections
 };
 
