@@ -77,6 +77,8 @@ private:
     // Makes the columns hold samples [first, end), reusing what they already
     // hold; earlier rows stay while there are few.
     void read(std::span<const ZarvoData> samples, std::size_t first, std::size_t end);
+    // The median of a column's rows [from, from + count); nothing for a
+    // temperature with no finite value.
     std::optional<std::int64_t> median(cause_columns::Column column, std::size_t from, std::size_t count);
     // The median of values that all lie within half the digits of the first,
     // and their spread; else nothing.
