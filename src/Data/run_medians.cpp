@@ -147,13 +147,8 @@ std::optional<std::int64_t> RunMedians::counted_near_first(const std::int64_t* v
             break;
         rank -= here;
     }
-    if (near && high - low < count) {
-        for (auto& tally : tallies_)
-            std::fill_n(tally.begin() + static_cast<std::ptrdiff_t>(low), high - low + 1, 0u);
-    } else {
-        for (std::size_t i = 0; i < count; ++i)
-            tallies_[i % tallies_.size()][(static_cast<std::uint64_t>(values[i]) - base) % digits] = 0;
-    }
+    for (std::size_t i = 0; i < count; ++i)
+        tallies_[i % tallies_.size()][(static_cast<std::uint64_t>(values[i]) - base) % digits] = 0;
     if (!near)
         return std::nullopt;
     spread = high - low;
