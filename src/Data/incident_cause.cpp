@@ -1,6 +1,7 @@
 #include "Data/incident_cause.h"
 
 #include "Data/frame_budget.h"
+#include "Data/run_medians.h"
 
 #include <algorithm>
 #include <charconv>
@@ -24,161 +25,8 @@ std::string whole(double value)
     return fixed(value, 0);
 }
 
-// The figures the rules read, one per column of the log.
-enum Column : std::size_t {
-    cpu_level_column,
-    gpu_level_column,
-    refresh_rate_column,
-    frame_time_column,
-    system_render_time_column,
-    cpu_frame_time_column,
-    cpu_utilization_column,
-    gpu_utilization_column,
-    used_memory_column,
-    available_memory_column,
-    whole_column_count,
-    // Temperatures, in tenths of a degree: one-decimal values count as whole.
-    cpu_temperature_column = whole_column_count,
-    gpu_temperature_column,
-    column_count,
-};
-
-constexpr std::array<Column, column_count> every_column = {
-    cpu_level_column,        gpu_level_column,       refresh_rate_column,    frame_time_column,
-    system_render_time_column, cpu_frame_time_column, cpu_utilization_column, gpu_utilization_column,
-    used_memory_column,      available_memory_column, cpu_temperature_column, gpu_temperature_column};
-
-// What the baseline is compared on: the levels and temperatures that show a
-// throttled unit, and the memory that collapsed.
-constexpr std::array<Column, 5> baseline_columns = {cpu_level_column, gpu_level_column, available_memory_column,
-                                                    cpu_temperature_column, gpu_temperature_column};
-
-// The medians of a run of samples. Medians are nearest-rank (the lower of the
-// two middle values), so always a value that occurred; a temperature median
-// is over finite values only, and missing when there is none.
-struct Figures {
-    bool empty = true;
-    std::array<std::optional<double>, column_count> median{};
-
-    double operator[](Column column) const { return median[column].value_or(0); }
-};
-
-// Takes the medians of every column in one walk over the samples, into
-// scratch columns kept from one incident to the next.
-class MedianTaker {
-public:
-    // The medians of every column.
-    Figures figures_of(std::span<const ZarvoData> samples)
-    {
-        const std::size_t n = samples.size();
-        std::array<double*, column_count> out{};
-        for (std::size_t column = 0; column < column_count; ++column) {
-            columns_[column].resize(n);
-            out[column] = columns_[column].data();
-        }
-        std::size_t cpu_hot = 0;
-        std::size_t gpu_hot = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const ZarvoData& s = samples[i];
-            out[cpu_level_column][i] = static_cast<double>(s.cpu_level);
-            out[gpu_level_column][i] = static_cast<double>(s.gup_level);
-            out[refresh_rate_column][i] = static_cast<double>(s.display_refresh_rate);
-            out[frame_time_column][i] = static_cast<double>(s.frameTime);
-            out[system_render_time_column][i] = static_cast<double>(s.system_render_time);
-            out[cpu_frame_time_column][i] = static_cast<double>(s.cpu_renderer_time);
-            out[cpu_utilization_column][i] = static_cast<double>(s.cpu_utilization);
-            out[gpu_utilization_column][i] = static_cast<double>(s.gpu_utilization);
-            out[used_memory_column][i] = static_cast<double>(s.used_memory);
-            out[available_memory_column][i] = static_cast<double>(s.available_memory);
-            add_tenths(out[cpu_temperature_column], cpu_hot, s.cpu_temperature.value);
-            add_tenths(out[gpu_temperature_column], gpu_hot, s.gpu_temperature.value);
-        }
-        columns_[cpu_temperature_column].resize(cpu_hot);
-        columns_[gpu_temperature_column].resize(gpu_hot);
-        return medians(n == 0, every_column);
-    }
-
-    // The medians of the columns a baseline is compared on; the others stay missing.
-    Figures baseline_of(std::span<const ZarvoData> samples)
-    {
-        const std::size_t n = samples.size();
-        std::array<double*, column_count> out{};
-        for (const Column column : baseline_columns) {
-            columns_[column].resize(n);
-            out[column] = columns_[column].data();
-        }
-        std::size_t cpu_hot = 0;
-        std::size_t gpu_hot = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const ZarvoData& s = samples[i];
-            out[cpu_level_column][i] = static_cast<double>(s.cpu_level);
-            out[gpu_level_column][i] = static_cast<double>(s.gup_level);
-            out[available_memory_column][i] = static_cast<double>(s.available_memory);
-            add_tenths(out[cpu_temperature_column], cpu_hot, s.cpu_temperature.value);
-            add_tenths(out[gpu_temperature_column], gpu_hot, s.gpu_temperature.value);
-        }
-        columns_[cpu_temperature_column].resize(cpu_hot);
-        columns_[gpu_temperature_column].resize(gpu_hot);
-        return medians(n == 0, baseline_columns);
-    }
-
-private:
-    // A temperature in tenths of a degree, whole for the one-decimal values of
-    // a log; one that is not finite is left out.
-    static void add_tenths(double* out, std::size_t& count, double value)
-    {
-        if (std::abs(value) < 1e15)
-            out[count++] = static_cast<double>(static_cast<std::int64_t>(value * 10 + (value < 0 ? -0.5 : 0.5)));
-    }
-
-    template <std::size_t N>
-    Figures medians(bool empty, const std::array<Column, N>& wanted)
-    {
-        Figures f;
-        f.empty = empty;
-        if (empty)
-            return f;
-        for (const Column column : wanted) {
-            f.median[column] = median(columns_[column]);
-            if (column >= whole_column_count && f.median[column])
-                *f.median[column] /= 10;
-        }
-        return f;
-    }
-
-    // The median of whole numbers, reordering them.
-    std::optional<double> median(std::vector<double>& values)
-    {
-        if (values.empty())
-            return std::nullopt;
-        const std::size_t rank = (values.size() - 1) / 2;  // counted from 0
-        const auto [low_at, high_at] = std::minmax_element(values.begin(), values.end());
-        const double low = *low_at;
-        const double high = *high_at;
-        if (low == high)
-            return low;
-        // Levels, utilisation and most figures of a stretch lie within a few
-        // hundred units: counted, not selected.
-        if (high - low < static_cast<double>(counts_.size())) {
-            const auto span = static_cast<std::size_t>(high - low) + 1;
-            std::fill_n(counts_.begin(), span, 0u);
-            for (const double value : values)
-                ++counts_[static_cast<std::size_t>(value - low)];
-            std::size_t seen = 0;
-            for (std::size_t i = 0; i < span; ++i) {
-                seen += counts_[i];
-                if (seen > rank)
-                    return low + static_cast<double>(i);
-            }
-        }
-        const auto at = values.begin() + static_cast<std::ptrdiff_t>(rank);
-        std::nth_element(values.begin(), at, values.end());
-        return *at;
-    }
-
-    std::array<std::vector<double>, column_count> columns_;
-    std::array<std::uint32_t, 256> counts_{};
-};
+using namespace cause_columns;
+using Figures = RunFigures;
 
 struct Context {
     const Figures& now;        // the incident's samples
@@ -292,16 +140,21 @@ CauseFinding unknown(const Context& c)
                          whole(c.now[cpu_frame_time_column])}};
 }
 
-std::optional<CauseFinding> cause_with(std::span<const ZarvoData> samples, const Incident& incident,
-                                       const IncidentThresholds& thresholds, MedianTaker& take)
+bool has_cause(const Incident& incident)
 {
-    if (incident.kind != IncidentKind::low_fps && incident.kind != IncidentKind::invalid_frames)
+    return incident.kind == IncidentKind::low_fps || incident.kind == IncidentKind::invalid_frames;
+}
+
+std::optional<CauseFinding> cause_with(std::span<const ZarvoData> samples, const Incident& incident,
+                                       const IncidentThresholds& thresholds, RunMedians& take)
+{
+    if (!has_cause(incident))
         return std::nullopt;
     const std::size_t first = std::min(incident.first, samples.size());
     const std::size_t length = std::min(incident.length, samples.size() - first);
     const std::size_t baseline_first = first - std::min(first, cause_limits::baseline_samples);
-    const Figures now = take.figures_of(samples.subspan(first, length));
-    const Figures before = take.baseline_of(samples.subspan(baseline_first, first - baseline_first));
+    const Figures before = take.medians_of(samples, baseline_first, first - baseline_first, baseline_columns);
+    const Figures now = take.medians_of(samples, first, length, every_column);
     const Context context{now, before, thresholds.temperature, frame_budget_ms(now[refresh_rate_column])};
     if (now.empty)
         return unknown(context);
@@ -317,7 +170,7 @@ std::optional<CauseFinding> cause_with(std::span<const ZarvoData> samples, const
 std::optional<CauseFinding> find_cause(std::span<const ZarvoData> samples, const Incident& incident,
                                        const IncidentThresholds& thresholds)
 {
-    MedianTaker take;
+    RunMedians take;
     return cause_with(samples, incident, thresholds, take);
 }
 
@@ -327,9 +180,21 @@ std::vector<std::optional<CauseFinding>> find_causes(std::span<const ZarvoData> 
 {
     std::vector<std::optional<CauseFinding>> causes;
     causes.reserve(incidents.size());
-    MedianTaker take;
-    for (const Incident& incident : incidents)
-        causes.push_back(cause_with(samples, incident, thresholds, take));
+    RunMedians take;
+    const auto next_with_cause = [&](std::size_t from) {
+        return std::find_if(incidents.begin() + static_cast<std::ptrdiff_t>(from), incidents.end(), has_cause);
+    };
+    auto next = next_with_cause(0);
+    for (std::size_t i = 0; i < incidents.size(); ++i) {
+        if (next != incidents.end() && next <= incidents.begin() + static_cast<std::ptrdiff_t>(i)) {
+            next = next_with_cause(i + 1);
+            // Its samples come from memory while this incident's medians are taken.
+            if (next != incidents.end())
+                take.read_ahead(samples, next->first - std::min(next->first, cause_limits::baseline_samples),
+                                next->first + next->length);
+        }
+        causes.push_back(cause_with(samples, incidents[i], thresholds, take));
+    }
     return causes;
 }
 
