@@ -19,17 +19,25 @@
 #include <cstdlib>
 #include <memory>
 
+namespace zarvo::test {
+PostgresServer& history_test_server();
+}
+
 namespace zarvo {
+
+// One server for every case of this program, started by the first that needs it.
+test::PostgresServer& test::history_test_server()
+{
+    static test::PostgresServer shared;
+    return shared;
+}
+
 namespace {
 
 namespace fs = std::filesystem;
 using Engine = HistoryLocation::Engine;
 
-test::PostgresServer& server()
-{
-    static test::PostgresServer shared;
-    return shared;
-}
+test::PostgresServer& server() { return test::history_test_server(); }
 
 HistoryEntry session(const std::string& app, const std::string& build, double start, double fps = 72,
                      const std::string& device = "Zarvo One")
