@@ -66,7 +66,7 @@ protected:
         if (GetParam() == Engine::sqlite) {
             location_.path = (home_.path() / "ZarvoPerformanceData" / "history.sqlite").string();
         } else {
-            ASSERT_TRUE(server().available());
+            ASSERT_TRUE(server().available()) << server().problem();
             location_ = parse_history_url(server().new_database_url());
         }
     }
@@ -301,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(Engines, HistoryStoreTest, testing::Values(Engine::sqli
 TEST(HistoryServer, GoneServerIsAClearError)
 {
     test::PostgresServer own;
-    ASSERT_TRUE(own.available());
+    ASSERT_TRUE(own.available()) << own.problem();
     const HistoryLocation location = parse_history_url(own.new_database_url());
     HistoryStore store(location);
     store.add(session("com.a", "1", 1));
@@ -327,7 +327,7 @@ TEST(HistoryServer, GoneServerIsAClearError)
 // is never repeated in the error.
 TEST(HistoryServer, PasswordComesFromTheEnvironmentAndIsNeverShown)
 {
-    ASSERT_TRUE(server().available());
+    ASSERT_TRUE(server().available()) << server().problem();
     ASSERT_TRUE(server().run_sql("CREATE ROLE team LOGIN PASSWORD 'Secret-4711'"));
     ASSERT_TRUE(server().run_sql("CREATE DATABASE team_history OWNER team"));
     const HistoryLocation location = parse_history_url(server().url_for("team", "team_history"));

@@ -63,7 +63,7 @@ protected:
         if (GetParam() == Engine::sqlite) {
             url_ = "sqlite://" + (home_.path() / "team.sqlite").string();
         } else {
-            ASSERT_TRUE(test::history_test_server().available());
+            ASSERT_TRUE(test::history_test_server().available()) << test::history_test_server().problem();
             url_ = test::history_test_server().new_database_url();
         }
     }
@@ -203,7 +203,7 @@ TEST(HistoryServerGone, AddSaysTheLogIsKeptForLater)
 {
     test::TempHome home;
     test::PostgresServer own;
-    ASSERT_TRUE(own.available());
+    ASSERT_TRUE(own.available()) << own.problem();
     const std::string url = own.new_database_url();
     const fs::path log = home.path() / "2026-com.zarvo.game-performance.csv";
     test::write_file(log, test::log_text(test::steady_samples(20)));

@@ -166,16 +166,17 @@ std::string shown_location(const HistoryLocation& location)
         return location.path;
     std::string text = "postgresql://";
     if (!location.user.empty())
-        text += location.user + "@";
+        text.append(location.user).append("@");
     // A socket folder is named after the database, as the URL would name it.
     const bool socket = location.host.starts_with('/');
+    const bool bracketed = !socket && location.host.find(':') != std::string::npos;
     if (!socket)
-        text += location.host.find(':') != std::string::npos ? "[" + location.host + "]" : location.host;
+        text.append(bracketed ? "[" : "").append(location.host).append(bracketed ? "]" : "");
     if (location.port)
-        text += ":" + std::to_string(*location.port);
-    text += "/" + location.database;
+        text.append(":").append(std::to_string(*location.port));
+    text.append("/").append(location.database);
     if (socket)
-        text += "?host=" + location.host;
+        text.append("?host=").append(location.host);
     return text;
 }
 

@@ -12,6 +12,8 @@
 #include <memory>
 #include <tuple>
 #include <filesystem>
+#include <limits>
+#include <unordered_map>
 #include <map>
 #include <utility>
 
@@ -41,9 +43,11 @@ std::vector<std::string> migration_step(Engine engine, int version)
             " key TEXT NOT NULL, value DOUBLE PRECISION NOT NULL, PRIMARY KEY (session_id, key))",
             "CREATE TABLE session_incidents (session_id BIGINT NOT NULL REFERENCES sessions (id),"
             " kind TEXT NOT NULL, count BIGINT NOT NULL, PRIMARY KEY (session_id, kind))",
-            "CREATE INDEX sessions_by_app ON sessions (app, device, start_time, id)",
-            "CREATE INDEX sessions_by_start ON sessions (start_time, id)",
-            "CREATE INDEX session_values_by_key ON session_values (key, session_id)",
+            // A trend reads one key of every session of an app in time order:
+            // these indexes answer it without touching the tables' rows.
+            "CREATE INDEX sessions_by_app ON sessions (app, start_time, id, build, device)",
+            "CREATE INDEX sessions_by_device ON sessions (app, device, start_time, id, build)",
+            "CREATE INDEX session_values_by_key ON session_values (key, session_id, value)",
         };
     case 2:
         // Incidents counted by cause too, and each stretch's summary.
@@ -56,7 +60,7 @@ std::vector<std::string> migration_step(Engine engine, int version)
             "CREATE TABLE stretch_values (session_id BIGINT NOT NULL REFERENCES sessions (id),"
             " stretch TEXT NOT NULL, key TEXT NOT NULL, value DOUBLE PRECISION NOT NULL,"
             " PRIMARY KEY (session_id, stretch, key))",
-            "CREATE INDEX stretch_values_by_key ON stretch_values (key, stretch, session_id)",
+            "CREATE INDEX stretch_values_by_key ON stretch_values (key, stretch, session_id, value)",
         };
     default:
         return {};
@@ -76,7 +80,11 @@ public:
     Statement(QSqlDatabase& db, std::string sql, const HistoryLocation& location)
         : query_(db), sql_(std::move(sql)), location_(location)
     {
-        query_.setForwardOnly(true);
+        // PostgreSQL's driver would fetch a forward-only query one row per
+        // round trip: the whole answer at once is several times faster.
+        query_.setForwardOnly(location.engine == Engine::sqlite);
+        // Numbers as numbers: the drivers would otherwise hand over text.
+        query_.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     }
     Statement& bind(const QVariant& value)
     {
@@ -84,14 +92,17 @@ public:
         return *this;
     }
     Statement& bind(const std::string& value) { return bind(QVariant(text(value))); }
+    // Runs with the values bound since the last run; a statement with values
+    // is prepared once and may run again with new ones.
     Statement& run()
     {
         bool ran = false;
-        if (values_.isEmpty()) {
+        if (values_.isEmpty() && !prepared_) {
             ran = query_.exec(text(sql_));
-        } else if (query_.prepare(text(sql_))) {
-            for (const QVariant& value : values_)
-                query_.addBindValue(value);
+        } else if (prepared_ || (prepared_ = query_.prepare(text(sql_)))) {
+            for (qsizetype i = 0; i < values_.size(); ++i)
+                query_.bindValue(static_cast<int>(i), values_[i]);
+            values_.clear();
             ran = query_.exec();
         }
         if (!ran)
@@ -106,6 +117,7 @@ private:
     QSqlQuery query_;
     std::string sql_;
     QVariantList values_;
+    bool prepared_ = false;
     const HistoryLocation& location_;
 };
 
@@ -335,14 +347,25 @@ int HistoryStore::schema_version()
 
 std::int64_t HistoryStore::add(const HistoryEntry& entry, const std::function<void()>& before_commit)
 {
+    return add(std::span<const HistoryEntry>(&entry, 1), before_commit).front();
+}
+
+std::vector<std::int64_t> HistoryStore::add(std::span<const HistoryEntry> entries, const std::function<void()>& before_commit)
+{
     QSqlDatabase db = QSqlDatabase::database(text(connection_name_), false);
-    std::int64_t id = 0;
+    std::vector<std::int64_t> ids;
     Connection::in_transaction(db, location_, [&] {
-        Statement inserted(db,
-                      "INSERT INTO sessions (app, build, device, serial, start_time, duration, samples, log_path,"
-                      " report_path, screens_path) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
-                      location_);
-        inserted.bind(entry.app)
+        Statement session_row(db,
+                              "INSERT INTO sessions (app, build, device, serial, start_time, duration, samples,"
+                              " log_path, report_path, screens_path) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
+                              location_);
+        Statement value_row(db, "INSERT INTO session_values (session_id, key, value) VALUES (?, ?, ?)", location_);
+        Statement count_row(db, "INSERT INTO incident_counts (session_id, kind, cause, count) VALUES (?, ?, ?, ?)",
+                            location_);
+        Statement stretch_row(db, "INSERT INTO stretch_values (session_id, stretch, key, value) VALUES (?, ?, ?, ?)",
+                              location_);
+        for (const HistoryEntry& entry : entries) {
+            session_row.bind(entry.app)
                 .bind(entry.build)
                 .bind(entry.device)
                 .bind(entry.serial)
@@ -353,24 +376,23 @@ std::int64_t HistoryStore::add(const HistoryEntry& entry, const std::function<vo
                 .bind(entry.report_path)
                 .bind(entry.screens_path)
                 .run();
-        if (!inserted.next())
-            throw HistoryError("the history " + shown_location(location_) + " gave no id for the new session");
-        id = inserted.value(0).toLongLong();
-        const QVariant session = QVariant::fromValue<qlonglong>(id);
-        for (const auto& [key, value] : entry.summary)
-            Statement(db, "INSERT INTO session_values (session_id, key, value) VALUES (?, ?, ?)", location_)
-                .bind(session).bind(key).bind(value).run();
-        for (const IncidentCount& count : entry.incidents)
-            Statement(db, "INSERT INTO incident_counts (session_id, kind, cause, count) VALUES (?, ?, ?, ?)", location_)
-                .bind(session).bind(count.kind).bind(count.cause).bind(QVariant::fromValue<qlonglong>(count.count)).run();
-        for (const auto& [stretch, values] : entry.stretches)
-            for (const auto& [key, value] : values)
-                Statement(db, "INSERT INTO stretch_values (session_id, stretch, key, value) VALUES (?, ?, ?, ?)", location_)
-                    .bind(session).bind(stretch).bind(key).bind(value).run();
+            if (!session_row.next())
+                throw HistoryError("the history " + shown_location(location_) + " gave no id for the new session");
+            const std::int64_t id = session_row.value(0).toLongLong();
+            ids.push_back(id);
+            const QVariant session = QVariant::fromValue<qlonglong>(id);
+            for (const auto& [key, value] : entry.summary)
+                value_row.bind(session).bind(key).bind(value).run();
+            for (const IncidentCount& count : entry.incidents)
+                count_row.bind(session).bind(count.kind).bind(count.cause).bind(QVariant::fromValue<qlonglong>(count.count)).run();
+            for (const auto& [stretch, values] : entry.stretches)
+                for (const auto& [key, value] : values)
+                    stretch_row.bind(session).bind(stretch).bind(key).bind(value).run();
+        }
         if (before_commit)
             before_commit();
     });
-    return id;
+    return ids;
 }
 
 std::vector<HistoryEntry> HistoryStore::list(const HistoryFilter& filter)
@@ -431,27 +453,44 @@ std::vector<HistoryEntry> HistoryStore::newest(const HistoryFilter& filter, int 
 
 std::vector<TrendPoint> HistoryStore::trend(const std::string& key, const HistoryFilter& filter, const std::string& stretch)
 {
+    // Two index scans and a merge here: the sessions in time order, then the
+    // key's values by session. A join would seek once per session, several
+    // times slower over a team's hundred thousand.
     QSqlDatabase db = QSqlDatabase::database(text(connection_name_), false);
     const auto [where, values] = where_clause(filter);
-    const std::string join = stretch.empty()
-                                 ? " LEFT JOIN session_values v ON v.session_id = s.id AND v.key = ?"
-                                 : " LEFT JOIN stretch_values v ON v.session_id = s.id AND v.stretch = ? AND v.key = ?";
-    Statement statement(db, "SELECT s.id, s.build, s.device, s.start_time, v.value FROM sessions s" + join + where +
-                                " ORDER BY s.start_time, s.id", location_);
-    if (!stretch.empty())
-        statement.bind(stretch);
-    statement.bind(key);
+    Statement sessions(db, "SELECT s.id, s.build, s.device, s.start_time FROM sessions s" + where +
+                               " ORDER BY s.start_time, s.id", location_);
     for (const std::string& value : values)
-        statement.bind(value);
-    statement.run();
+        sessions.bind(value);
+    sessions.run();
     std::vector<TrendPoint> points;
-    while (statement.next()) {
-        TrendPoint point{statement.value(0).toLongLong(), utf8(statement.value(1)), utf8(statement.value(2)),
-                         statement.value(3).toDouble(), std::nullopt};
-        if (!statement.value(4).isNull())
-            point.value = statement.value(4).toDouble();
-        points.push_back(std::move(point));
+    std::int64_t lowest = std::numeric_limits<std::int64_t>::max();
+    std::int64_t highest = std::numeric_limits<std::int64_t>::min();
+    while (sessions.next()) {
+        points.push_back({sessions.value(0).toLongLong(), utf8(sessions.value(1)), utf8(sessions.value(2)),
+                          sessions.value(3).toDouble(), std::nullopt});
+        lowest = std::min(lowest, points.back().id);
+        highest = std::max(highest, points.back().id);
     }
+    if (points.empty())
+        return points;
+    Statement found(db,
+                    stretch.empty()
+                        ? "SELECT session_id, value FROM session_values WHERE key = ? AND session_id BETWEEN ? AND ?"
+                        : "SELECT session_id, value FROM stretch_values WHERE key = ? AND stretch = ?"
+                          " AND session_id BETWEEN ? AND ?",
+                    location_);
+    found.bind(key);
+    if (!stretch.empty())
+        found.bind(stretch);
+    found.bind(QVariant::fromValue<qlonglong>(lowest)).bind(QVariant::fromValue<qlonglong>(highest)).run();
+    std::unordered_map<std::int64_t, double> by_session;
+    by_session.reserve(points.size());
+    while (found.next())
+        by_session.emplace(found.value(0).toLongLong(), found.value(1).toDouble());
+    for (TrendPoint& point : points)
+        if (const auto value = by_session.find(point.id); value != by_session.end())
+            point.value = value->second;
     return points;
 }
 

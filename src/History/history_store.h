@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,8 @@ public:
     // Adds a session whole and returns its id. `before_commit` runs inside the
     // transaction, after every row is written (tests end the process there).
     std::int64_t add(const HistoryEntry& entry, const std::function<void()>& before_commit = {});
+    // Adds several sessions in one transaction: all of them or none.
+    std::vector<std::int64_t> add(std::span<const HistoryEntry> entries, const std::function<void()>& before_commit = {});
 
     // The sessions the filter takes, oldest first (by start, then id), each
     // with its summary, incidents and stretches.

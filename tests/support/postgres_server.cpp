@@ -3,8 +3,6 @@
 #include <QProcess>
 #include <QStringList>
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -40,24 +38,24 @@ PostgresServer::PostgresServer()
 {
     bin_ = postgres_bin();
     if (bin_.empty()) {
-        ADD_FAILURE() << "PostgreSQL's server programs are not installed (Debian's postgresql package)";
+        problem_ = "PostgreSQL's server programs are not installed (Debian's postgresql package)";
         return;
     }
     char pattern[] = "/tmp/zarvo-postgres-XXXXXX";
     if (!mkdtemp(pattern)) {
-        ADD_FAILURE() << "mkdtemp failed";
+        problem_ = "mkdtemp failed";
         return;
     }
     folder_ = pattern;
     // initdb refuses root: the cluster belongs to "nobody" then.
     as_nobody_ = geteuid() == 0;
     if (as_nobody_ && !run({"chown", "nobody:nogroup", folder_.string()})) {
-        ADD_FAILURE() << "cannot give " << folder_ << " to nobody";
+        problem_ = "cannot give " + folder_.string() + " to nobody";
         return;
     }
     if (!run({(bin_ / "initdb").string(), "-D", (folder_ / "data").string(), "-U", superuser, "--auth=trust",
               "-E", "UTF8", "--locale=C", "--no-sync"})) {
-        ADD_FAILURE() << "initdb failed";
+        problem_ = "initdb failed";
         return;
     }
     {
@@ -86,7 +84,7 @@ void PostgresServer::start()
     running_ = run({(bin_ / "pg_ctl").string(), "-D", (folder_ / "data").string(), "-l",
                     (folder_ / "server.log").string(), "-w", "-t", "60", "start"});
     if (!running_)
-        ADD_FAILURE() << "the PostgreSQL server in " << folder_ << " did not start";
+        problem_ = "the PostgreSQL server in " + folder_.string() + " did not start";
 }
 
 void PostgresServer::stop()
@@ -130,7 +128,7 @@ std::string PostgresServer::new_database_url()
 {
     const std::string name = "history_" + std::to_string(++databases_);
     if (!run_sql("CREATE DATABASE " + name))
-        ADD_FAILURE() << "cannot create the database " << name;
+        problem_ = "cannot create the database " + name;
     return url_for(superuser, name);
 }
 

@@ -12,7 +12,7 @@ namespace zarvo::test {
 
 class PostgresServer {
 public:
-    // Starts the server; the test fails (and available() is false) when
+    // Starts the server; available() is false, and problem() says why, when
     // PostgreSQL's programs are not installed or the server does not start.
     PostgresServer();
     ~PostgresServer();
@@ -20,6 +20,7 @@ public:
     PostgresServer& operator=(const PostgresServer&) = delete;
 
     bool available() const { return running_; }
+    const std::string& problem() const { return problem_; }
     // A new, empty database on the server, as a history URL (superuser "zarvo").
     std::string new_database_url();
     // The URL of a database for `user`, who must give a password.
@@ -38,6 +39,7 @@ private:
     bool as_nobody_ = false;
     bool running_ = false;
     int databases_ = 0;
+    std::string problem_;
 };
 
 }  // namespace zarvo::test
