@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QTimer>
 
 #include <chrono>
 #include <optional>
@@ -21,7 +20,6 @@ namespace zarvo {
 namespace {
 
 using namespace std::chrono_literals;
-constexpr auto reconnect_every = 5s;
 
 QString readable_model(const AdbDevice& device)
 {
@@ -44,6 +42,12 @@ protected:
         QComboBox::showPopup();
     }
 };
+
+// "Reconnecting…" while a chosen Wi-Fi headset is away.
+void say_link_state(QLabel* label)
+{
+    label->setText(headset_choice().reconnecting() ? "Reconnecting\u2026" : QString());
+}
 
 }  // namespace
 
@@ -114,21 +118,21 @@ HeadsetPanel::HeadsetPanel(QWidget* page, QGridLayout* grid, int first_row, cons
     }
     update_buttons();
 
-    link_timer_ = new QTimer(page);
-    QObject::connect(link_timer_, &QTimer::timeout, page, [this] { show_link_state(); });
-    link_timer_->start(250);
-
-    worker_.start("zarvo-adb-list", [this] { work(); });
-    reconnector_.start("zarvo-reconnect", [this] { reconnect_loop(); });
+    // The check sequences turn it on the device poller; the label follows on
+    // the UI thread, with nothing that wakes to look.
+    headset_choice().on_reconnecting_change([label = QPointer<QLabel>(link_label)] {
+        QMetaObject::invokeMethod(
+            label.data(), [label] { if (label) say_link_state(label); }, Qt::QueuedConnection);
+    });
+    show_link_state();
 }
 
 HeadsetPanel::~HeadsetPanel()
 {
-    link_timer_->stop();
+    headset_choice().on_reconnecting_change({});
     worker_.request_stop();
-    reconnector_.request_stop();
-    // Keep serving the worker's hand-offs while it notices and ends.
-    while (!worker_.finished() || !reconnector_.finished()) {
+    // Keep serving the worker's hand-offs while it ends its job.
+    while (!worker_.finished()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         std::this_thread::sleep_for(1ms);
     }
@@ -136,55 +140,23 @@ HeadsetPanel::~HeadsetPanel()
 
 bool HeadsetPanel::busy() const
 {
-    const std::scoped_lock guard(jobs_mutex_);
-    return !jobs_.empty() || running_jobs_ > 0;
+    return worker_.busy();
 }
 
-void HeadsetPanel::run_on_worker(std::function<void()> job)
+void HeadsetPanel::finish_wifi_step(const WifiOutcome& outcome, const std::function<void()>& also)
 {
-    const std::scoped_lock guard(jobs_mutex_);
-    jobs_.push_back(std::move(job));
-}
-
-void HeadsetPanel::work()
-{
-    while (!worker_.stop_requested()) {
-        std::function<void()> job;
-        {
-            const std::scoped_lock guard(jobs_mutex_);
-            if (!jobs_.empty()) {
-                job = std::move(jobs_.front());
-                jobs_.pop_front();
-                ++running_jobs_;
-            }
-        }
-        if (!job) {
-            std::this_thread::sleep_for(10ms);
-            continue;
-        }
-        job();
-        const std::scoped_lock guard(jobs_mutex_);
-        --running_jobs_;
-    }
-}
-
-void HeadsetPanel::reconnect_loop()
-{
-    auto last_try = std::chrono::steady_clock::now() - reconnect_every;
-    while (!reconnector_.stop_requested()) {
-        const auto serial = headset_choice().to_reconnect();
-        if (serial && std::chrono::steady_clock::now() - last_try >= reconnect_every) {
-            last_try = std::chrono::steady_clock::now();
-            // The next check sequence finds it back and ends the reconnecting.
-            reconnect_wifi(adb_, *serial);
-        }
-        std::this_thread::sleep_for(10ms);
-    }
+    const DeviceList list = list_devices(adb_);
+    run_on_ui_thread([&] {
+        show_outcome(outcome);
+        show_devices(list);
+        if (also)
+            also();
+    });
 }
 
 void HeadsetPanel::refresh_list()
 {
-    run_on_worker([this] {
+    worker_.post([this] {
         const DeviceList list = list_devices(adb_);
         run_on_ui_thread([&] { show_devices(list); });
     });
@@ -226,7 +198,7 @@ void HeadsetPanel::update_buttons()
 
 void HeadsetPanel::show_link_state()
 {
-    link_label->setText(headset_choice().reconnecting() ? "Reconnecting\u2026" : QString());
+    say_link_state(link_label);
 }
 
 void HeadsetPanel::show_outcome(const WifiOutcome& outcome)
@@ -241,12 +213,9 @@ void HeadsetPanel::open_wifi_dialog()
     if (!wifi_dialog) {
         wifi_dialog = new WifiDialog(headset_list->window());
         wifi_dialog->on_connect = [this](const WifiRequest& request) {
-            run_on_worker([this, request] {
+            worker_.post([this, request] {
                 const WifiOutcome outcome = connect_over_wifi(adb_, request.address, request.pairing, request.code);
-                const DeviceList list = list_devices(adb_);
-                run_on_ui_thread([&] {
-                    show_outcome(outcome);
-                    show_devices(list);
+                finish_wifi_step(outcome, [&] {
                     if (wifi_dialog)
                         wifi_dialog->show_answer(outcome.message);
                 });
@@ -279,7 +248,7 @@ void HeadsetPanel::switch_to_wifi()
     const std::string chosen = headset_choice().serial();
     answer_label->setText(chosen.empty() ? QString("Switching to Wi-Fi\u2026")
                                          : "Switching " + QString::fromStdString(chosen) + " to Wi-Fi\u2026");
-    run_on_worker([this, chosen] {
+    worker_.post([this, chosen] {
         // With no choice, the one headset adb has on USB now: asked here,
         // so that a press before the list was ever asked for still switches.
         std::string usb_serial = chosen;
@@ -296,12 +265,7 @@ void HeadsetPanel::switch_to_wifi()
             }
             usb_serial = *only;
         }
-        const WifiOutcome outcome = zarvo::switch_to_wifi(adb_, usb_serial);
-        const DeviceList list = list_devices(adb_);
-        run_on_ui_thread([&] {
-            show_outcome(outcome);
-            show_devices(list);
-        });
+        finish_wifi_step(zarvo::switch_to_wifi(adb_, usb_serial));
     });
 }
 
@@ -312,14 +276,7 @@ void HeadsetPanel::disconnect_wifi()
         return;
     // Chosen no more: a headset the user let go is not connected again.
     headset_choice().choose({});
-    run_on_worker([this, serial] {
-        const WifiOutcome outcome = zarvo::disconnect_wifi(adb_, serial);
-        const DeviceList list = list_devices(adb_);
-        run_on_ui_thread([&] {
-            show_outcome(outcome);
-            show_devices(list);
-        });
-    });
+    worker_.post([this, serial] { finish_wifi_step(zarvo::disconnect_wifi(adb_, serial)); });
 }
 
 }  // namespace zarvo

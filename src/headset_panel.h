@@ -1,28 +1,25 @@
 #pragma once
 // The Device tab's headset rows: the "Headset" list of the Android devices
 // adb reports, from which the user picks the one the tool talks to, and the
-// Wi-Fi buttons. adb runs on a worker of the panel, never on the UI thread
-// and never in the device poller's pass; a chosen Wi-Fi headset that went
-// away is connected again every 5 s meanwhile.
+// Wi-Fi buttons. adb runs on the panel's serial worker, never on the UI
+// thread and never in the device poller's pass; a chosen Wi-Fi headset that
+// went away is connected again meanwhile (WifiReconnector).
 
 #include "Common/adb_devices.h"
 #include "Common/wifi_link.h"
-#include "worker_thread.h"
+#include "Common/wifi_reconnector.h"
+#include "serial_worker.h"
 
 #include <QPointer>
 #include <QString>
 
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <vector>
 
 class QComboBox;
 class QGridLayout;
 class QLabel;
 class QPushButton;
-class QTimer;
 class QWidget;
 
 namespace zarvo {
@@ -64,21 +61,17 @@ public:
     bool busy() const;
 
 private:
-    void run_on_worker(std::function<void()> job);
-    void work();
-    void reconnect_loop();
+    // The end of every Wi-Fi step, on the worker: the list asked for again,
+    // then adb's answer and the list shown, then `also` on the UI thread.
+    void finish_wifi_step(const WifiOutcome& outcome, const std::function<void()>& also = {});
     void show_devices(const DeviceList& list);
     void show_outcome(const WifiOutcome& outcome);
     void update_buttons();
     void show_link_state();
 
     const std::string adb_;
-    mutable std::mutex jobs_mutex_;
-    std::deque<std::function<void()>> jobs_;
-    int running_jobs_ = 0;  // guarded by jobs_mutex_
-    QTimer* link_timer_ = nullptr;
-    WorkerThread worker_;
-    WorkerThread reconnector_;
+    SerialWorker worker_{"zarvo-adb-list"};
+    WifiReconnector reconnector_{adb_};
 };
 
 }  // namespace zarvo

@@ -1,5 +1,6 @@
 // Refresh (discarding the local copies of the logs) and export (copying the
-// headset's logs into the user's folder).
+// headset's logs into the user's folder): the busy box while the export's
+// steps run, and what they came to given to the user.
 
 #include "zarvo_graph_window.h"
 
@@ -11,8 +12,7 @@
 #include "Common/ui_thread.h"
 #include "Common/zarvo_helper.h"
 #include "Data/errors.h"
-#include "Data/utf8.h"
-#include "export_folder.h"
+#include "export_steps.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -32,27 +32,6 @@
 
 namespace zarvo {
 namespace {
-
-namespace fs = std::filesystem;
-
-constexpr const char* export_title = "Export CSV";
-constexpr const char* export_failed_text =
-    "The export failed: the performance logs could not be copied from the Zarvo VR Device. The earlier export "
-    "was kept. Check the USB connection and try again.";
-// "%1" is the failure's own words (what failed and where), "%2" a folder.
-constexpr const char* export_failed_kept_text = "The export failed: %1. The earlier export was kept.";
-constexpr const char* export_failed_aside_text =
-    "The export failed: %1. The earlier export is kept in %2 and is put back at the next export or start of "
-    "the tool.";
-constexpr const char* export_no_space_text =
-    "The export failed: there is no space left on the drive of the export folder %1. The earlier export was "
-    "kept. Free some space on that drive, then export again.";
-constexpr const char* export_locked_text =
-    "Another export into %1 is running. Nothing was changed. Wait until it has ended, then export again.";
-constexpr const char* export_lock_blocked_text =
-    "The export failed: the lock %1 that keeps two exports from writing into one folder cannot be taken: a "
-    "folder, or a file that may not be changed, is in its place. Remove it (or make it writable), then export "
-    "again. Nothing was changed.";
 
 // How long a closed window waits for the export's steps to put the earlier
 // export back. They only rename files by then; should they hang all the
@@ -221,17 +200,6 @@ struct ExportRun {
     QEventLoop* wait = nullptr;  // guarded by mutex
 };
 
-bool is_permission_error(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const PermissionError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 // The export is done whatever becomes of the folder's showing: a failure to
 // show it is only logged.
 void open_folder()
@@ -241,165 +209,6 @@ void open_folder()
     } catch (...) {
         set_log_text(error_report(std::current_exception()));
     }
-}
-
-// The lead line of a failed pull's error record, then adb's own words.
-std::string failed_pull_report(const fs::path& folder, const PullOutcome& pull, bool earlier_back)
-{
-    std::string text = "Export CSV: the pull of /sdcard/Performance into " + path_to_utf8(folder);
-    text += pull.ending.empty() ? " did not run, as the check of the headset before it failed"
-                                : " failed (adb: " + pull.ending + ")";
-    text += earlier_back ? "; the earlier export was kept" : "; the earlier export is still set aside";
-    if (!pull.adb_output.empty())
-        text += ". adb said:\n" + pull.adb_output;
-    return text;
-}
-
-// A translated text with its "%1", "%2" filled in after translation, so that
-// the catalogue keys stay free of paths.
-std::string filled_in(std::string text, std::initializer_list<std::string> values)
-{
-    int number = 1;
-    for (const std::string& value : values) {
-        const std::string mark = "%" + std::to_string(number++);
-        if (const auto at = text.find(mark); at != std::string::npos)
-            text.replace(at, mark.size(), value);
-    }
-    return text;
-}
-
-void tell(bool closing, const std::string& text)
-{
-    if (!closing)
-        show_notice(export_title, text);
-}
-
-// The failure's own words (what failed and where) in the notice; where the
-// earlier export is depends on whether it went back into place.
-void tell_failure(bool closing, const std::exception_ptr& failure, const KeptExport* kept, bool earlier_back)
-{
-    std::string what;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        what = error.what();
-    } catch (...) {
-        what = "an unknown failure";
-    }
-    if (earlier_back || !kept)
-        tell(closing, filled_in(_(export_failed_kept_text), {what}));
-    else
-        tell(closing, filled_in(_(export_failed_aside_text), {what, path_to_utf8(kept->aside_dir())}));
-}
-
-// A failure that ended the steps before anything was set aside: a file held
-// open gets the "File" notice, any other its own words.
-void report_export_failure(const std::exception_ptr& failure)
-{
-    if (is_permission_error(failure)) {
-        report_file_failure(failure);
-        return;
-    }
-    set_log_text(error_report(failure));
-    tell_failure(false, failure, nullptr, true);
-}
-
-// Puts the earlier export back; false (and the failure logged) when it
-// stays aside for the next export or start.
-bool put_back(const KeptExport& kept)
-{
-    try {
-        kept.settle();
-        return true;
-    } catch (...) {
-        set_log_text(error_report(std::current_exception()));
-        return false;
-    }
-}
-
-// A pull that ran out of room: adb's words for ENOSPC, or a drive left with
-// nothing free while the pull's files are still on it.
-bool ran_out_of_space(const fs::path& folder, const PullOutcome& pull)
-{
-    static const std::string enospc = std::make_error_code(std::errc::no_space_on_device).message();
-    for (const std::string& words : {enospc, std::string("No space left on device"),
-                                     std::string("not enough space on the disk")})
-        if (pull.adb_output.find(words) != std::string::npos)
-            return true;
-    std::error_code code;
-    const fs::space_info space = fs::space(folder, code);
-    return !code && space.available == 0;
-}
-
-// The pull failed: the earlier export goes back first, which also frees the
-// room that the pull's files took, and only then is the failure logged, so
-// that a full drive still gets the record.
-void after_failed_pull(const ExportRun& run, const KeptExport& kept, const PullOutcome& pull)
-{
-    const bool no_space = ran_out_of_space(kept.export_dir(), pull);
-    const bool back = put_back(kept);
-    set_log_text(failed_pull_report(kept.export_dir(), pull, back));
-    if (!back)
-        tell(run.closing, filled_in(_(export_failed_aside_text),
-                            {no_space ? "no space left on the drive of " + path_to_utf8(kept.export_dir())
-                                      : "the performance logs could not be copied from the Zarvo VR Device",
-                             path_to_utf8(kept.aside_dir())}));
-    else if (no_space)
-        tell(run.closing, filled_in(_(export_no_space_text), {path_to_utf8(kept.export_dir())}));
-    else
-        tell(run.closing, _(export_failed_text));
-}
-
-// The export's steps, beside the UI thread. The earlier ".csv" files stay
-// aside until the pull has succeeded, and return when it has not. Returns
-// whether the user data directory is to be opened.
-bool run_export_steps(ADBManager& adb, const ExportRun& run)
-{
-    if (get_device().device_connect_status != ZARVO_DEVICE_STATUS::Connected)
-        return true;
-    const fs::path export_dir = get_export_dir();
-    // Another export into the same folder (another copy of the tool) would
-    // take this one's kept files for its own: nothing is touched meanwhile.
-    const ExportFolderLock lock(export_dir);
-    if (lock.busy()) {
-        set_log_text("Export CSV: another export holds " + path_to_utf8(lock.path()) + "; nothing was changed");
-        tell(run.closing, filled_in(_(export_locked_text), {path_to_utf8(export_dir)}));
-        return false;
-    }
-    if (lock.blocked()) {
-        set_log_text("Export CSV: cannot lock the export folder " + path_to_utf8(export_dir) + ": " +
-                     path_to_utf8(lock.path()) + ": " + lock.blocked_reason() + "; nothing was changed");
-        tell(run.closing, filled_in(_(export_lock_blocked_text), {path_to_utf8(lock.path())}));
-        return false;
-    }
-    const KeptExport kept(export_dir);
-    try {
-        kept.set_aside();
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        const bool back = put_back(kept);
-        if (is_permission_error(failure) && back)
-            std::rethrow_exception(failure);  // the "File" notice: a file held open
-        set_log_text(error_report(failure));
-        tell_failure(run.closing, failure, &kept, back);
-        return false;
-    }
-    const PullOutcome pull = adb.export_csv(kept.export_dir());
-    if (!pull.succeeded) {
-        after_failed_pull(run, kept, pull);
-        return true;
-    }
-    try {
-        kept.keep_pulled();
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        set_log_text(error_report(failure));
-        // Once marked as succeeded the new export stands, and the next export
-        // or start removes what is left of the earlier one.
-        if (!kept.pull_succeeded())
-            tell_failure(run.closing, failure, &kept, put_back(kept));
-    }
-    return true;
 }
 
 }  // namespace
@@ -449,7 +258,11 @@ void ZarvoGraphWindow::export_csv_files()
     try {
         steps = std::thread([this, run] {
             try {
-                if (run_export_steps(adb, *run) && !run->closing)
+                const ExportOutcome outcome = run_export_steps(adb);
+                // A closed window tells nothing and opens nothing.
+                if (!run->closing)
+                    tell_export_outcome(outcome);
+                if (outcome.open_folder && !run->closing)
                     open_folder();
             } catch (...) {
                 run->failure = std::current_exception();
@@ -476,7 +289,7 @@ void ZarvoGraphWindow::export_csv_files()
         steps.join();  // it has already finished: waking this thread was its last act
         busy.finish();
         if (run->failure)
-            report_export_failure(run->failure);
+            tell_export_outcome(failed_export(run->failure));
         return;
     }
 

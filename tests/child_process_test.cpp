@@ -4,9 +4,13 @@
 #include "Data/utf8.h"
 #include "support/fake_headset.h"
 #include "support/named_rows.h"
+#include "support/polling.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <thread>
 
 namespace zarvo {
 namespace {
@@ -334,6 +338,33 @@ INSTANTIATE_TEST_SUITE_P(
                 .end = ChildRun::End::Exited,
                 .output = serial_line}),
     test::row_name);
+
+// An interrupt ends the child being waited for at once, and unlike the end
+// of the program lets the next one run: the command line's record pulls once
+// more after Ctrl-C.
+TEST_F(RunChild, InterruptEndsTheRunningChildAndLetsTheNextOneRun)
+{
+    headset.set_state(stalled("pull"));
+    const test::Args pull{headset.adb(), "pull", "/sdcard/Performance", path_to_utf8(headset.dir() / "copy")};
+    std::optional<ChildRun> interrupted;
+    std::thread waiting([&] { interrupted = run_child(pull, {.time_limit = 60s}); });
+    ASSERT_TRUE(test::wait_for([&] { return headset.running_count().value_or(1) == 1; }, 10s));
+    std::this_thread::sleep_for(200ms);
+    interrupt_child_processes();
+    waiting.join();
+    ASSERT_TRUE(interrupted);
+    EXPECT_EQ(interrupted->outcome, ChildRun::Outcome::Finished);
+    EXPECT_EQ(interrupted->end, ChildRun::End::Stopped);
+    if (const auto running = headset.running_count()) {
+        EXPECT_EQ(*running, 0);
+    }
+    EXPECT_FALSE(child_processes_ending());
+
+    headset.set_state(test::ready_headset());
+    const ChildRun next = run_child({headset.adb(), "shell", "getprop sys.nv.serialno"});
+    EXPECT_EQ(next.end, ChildRun::End::Exited);
+    EXPECT_EQ(next.output, serial_line);
+}
 
 TEST(RunChildVector, EmptyVectorIsRefused)
 {

@@ -147,14 +147,13 @@ TEST_P(LinkedToOtherDisk, ExportWorksAcrossDisks)
     ASSERT_NE(device_of(target), device_of(user_dir));
     const test::Tree before = test::tree_of(exported);
     headset.set_state(row.headset());
-    const auto window = open_window(false);
     get_device().device_connect_status = ZARVO_DEVICE_STATUS::Connected;
 
-    window->export_csv_files();
+    const bool opened = export_without_window();
 
     EXPECT_EQ(test::tree_of(exported), row.pulled ? test::after_good_pull(before, headset.performance_dir()) : before);
     EXPECT_EQ(notices.notices(), row.notices);
-    EXPECT_EQ(opener.runs().size(), 1u);
+    EXPECT_TRUE(opened);
     EXPECT_TRUE(fs::is_symlink(exported));
     EXPECT_FALSE(fs::exists(user_dir / ".ExportCSV-kept"));
     EXPECT_FALSE(fs::exists(user_dir / ".ExportCSV.lock"));
@@ -190,10 +189,9 @@ TEST_F(ExportDisk, DriveFillsDuringThePull)
     const std::string big_log = "1662358000-com.zarvo.big-performance.csv";
     test::write_file(headset.performance_dir() / big_log, std::string(1 << 20, '7'));
     headset.set_state(test::ready_headset());
-    const auto window = open_window(false);
     get_device().device_connect_status = ZARVO_DEVICE_STATUS::Connected;
 
-    window->export_csv_files();
+    export_without_window();
 
     EXPECT_EQ(test::tree_of(exported), before);
     EXPECT_EQ(notices.notices(),

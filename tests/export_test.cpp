@@ -115,18 +115,16 @@ TEST_P(Export, NeverLeavesLessThanBefore)
         row.interrupted(exported, headset.performance_dir());
     if (row.held && !test::make_unremovable(exported / "z_held"))
         GTEST_SKIP() << "this file system cannot make a file unremovable";
-    const auto window = open_window(false);
     get_device().device_connect_status = ZARVO_DEVICE_STATUS::Connected;
 
-    window->export_csv_files();
+    const bool opened = export_without_window();
     if (row.held)
         test::undo_unremovable(exported / "z_held");
 
     EXPECT_EQ(tree_of(exported), row.left == Left::Earlier ? before : after_good_pull(before, headset.performance_dir()));
     EXPECT_EQ(user_dir_entries(), (std::vector<std::string>{"ExportCSV", "zarvo_performance_tools.log"}));
     EXPECT_EQ(notices.notices(), row.notices);
-    EXPECT_EQ(opener.runs(), row.opened ? std::vector<std::vector<std::string>>{{path_to_utf8(user_dir)}}
-                                        : std::vector<std::vector<std::string>>{});
+    EXPECT_EQ(opened, row.opened);
     // The pull's vector is that of every export: same destination.
     EXPECT_EQ(pulls(), std::vector<test::Args>(row.pulls, {headset.adb(), "pull", "/sdcard/Performance",
                                                            path_to_utf8(exported)}));
@@ -319,6 +317,29 @@ TEST_F(ExportFixture, FailedFirstExportLeavesAnEmptyExportFolder)
     EXPECT_TRUE(fs::is_directory(exported));
     EXPECT_EQ(tree_of(exported), Tree{});
     EXPECT_EQ(notices.notices(), (std::vector<Notice>{{"Export CSV", export_failed}}));
+    // A failed pull still shows the folder, as a good one does.
+    EXPECT_EQ(opener.runs(), std::vector<std::vector<std::string>>{{path_to_utf8(user_dir)}});
+}
+
+// A file held open ends the steps before anything stays aside: the window
+// gives the "File" notice once its busy box is gone, and opens nothing.
+TEST_F(ExportFixture, HeldFileGetsTheFileNoticeFromTheWindow)
+{
+    headset.set_state(test::ready_headset());
+    if (!test::make_unremovable(exported / "z_held"))
+        GTEST_SKIP() << "this file system cannot make a file unremovable";
+    const auto window = open_window(false);
+    get_device().device_connect_status = ZARVO_DEVICE_STATUS::Connected;
+
+    window->export_csv_files();
+    test::undo_unremovable(exported / "z_held");
+
+    EXPECT_EQ(tree_of(exported), before);
+    EXPECT_EQ(notices.notices(), (std::vector<Notice>{{"File", close_csv_file}}));
+    EXPECT_TRUE(opener.runs().empty());
+    const auto records = home.error_log_messages();
+    ASSERT_EQ(records.size(), 1u) << home.error_log_text();
+    EXPECT_TRUE(records.front().starts_with("PermissionError: cannot set aside ")) << records.front();
 }
 
 #if !defined(_WIN32)
@@ -508,11 +529,10 @@ TEST_P(DiskFailure, KeepsTheEarlierExportAndSaysWhatFailed)
 {
     const DiskCase& row = GetParam();
     headset.set_state(row.headset());
-    const auto window = open_window(false);
     get_device().device_connect_status = ZARVO_DEVICE_STATUS::Connected;
     set_export_rename(row.rename);
 
-    window->export_csv_files();
+    const bool opened = export_without_window();
 
     EXPECT_EQ(tree_of(exported),
               row.left == Left::Earlier ? before : after_good_pull(before, headset.performance_dir()));
@@ -521,7 +541,7 @@ TEST_P(DiskFailure, KeepsTheEarlierExportAndSaysWhatFailed)
     for (const auto& notice : row.notices)
         expected.push_back({notice.title, filled_row(notice.text, exported)});
     EXPECT_EQ(notices.notices(), expected);
-    EXPECT_EQ(opener.runs().size(), row.opened ? 1u : 0u);
+    EXPECT_EQ(opened, row.opened);
     EXPECT_EQ(pulls().size(), row.pulls);
     const auto records = home.error_log_messages();
     if (row.logged.empty()) {
@@ -596,18 +616,17 @@ TEST_F(ExportFixture, SettleAfterCutCopiesKeepsOneOfEachFile)
 TEST_F(ExportFixture, LockedFolderChangesNothing)
 {
     headset.set_state(test::ready_headset());
-    const auto window = open_window(false);
     get_device().device_connect_status = ZARVO_DEVICE_STATUS::Connected;
     const ExportFolderLock other(exported);
     ASSERT_FALSE(other.busy());
 
-    window->export_csv_files();
+    const bool opened = export_without_window();
 
     EXPECT_EQ(tree_of(exported), before);
     EXPECT_EQ(notices.notices(),
               (std::vector<Notice>{{"Export CSV", with_marks(folder_locked, {path_to_utf8(exported)})}}));
     EXPECT_EQ(pulls().size(), 0u);
-    EXPECT_EQ(opener.runs().size(), 0u);
+    EXPECT_FALSE(opened);
     const auto records = home.error_log_messages();
     ASSERT_EQ(records.size(), 1u) << home.error_log_text();
     EXPECT_EQ(records.front(), "Export CSV: another export holds " + path_to_utf8(user_dir / ".ExportCSV.lock") +
@@ -665,10 +684,9 @@ TEST_P(DamagedExportLock, IsTakenOverAndTheExportRuns)
     if (row.hour_old)
         fs::last_write_time(lock, fs::file_time_type::clock::now() - std::chrono::hours(1));
     headset.set_state(test::ready_headset());
-    const auto window = open_window(false);
     get_device().device_connect_status = ZARVO_DEVICE_STATUS::Connected;
 
-    window->export_csv_files();
+    export_without_window();
 
     EXPECT_EQ(tree_of(exported), after_good_pull(before, headset.performance_dir()));
     EXPECT_EQ(notices.notices(), std::vector<Notice>{});
@@ -715,10 +733,9 @@ TEST_P(BlockedExportLock, NamesTheLockAndChangesNothing)
     }
     restart_core_services(row.locale);
     headset.set_state(test::ready_headset());
-    const auto window = open_window(false);
     get_device().device_connect_status = ZARVO_DEVICE_STATUS::Connected;
 
-    window->export_csv_files();
+    export_without_window();
     restart_core_services("en_US.UTF-8");
     if (!row.folder)
         test::undo_unremovable(lock);
@@ -770,13 +787,12 @@ TEST_F(ExportFixture, SharedFolderBehindTwoLinksIsLockedOnce)
     const fs::path other_link = fs::path(other_account.path().toStdString()) / "ExportCSV";
     fs::create_directory_symlink(shared, other_link);
     headset.set_state(test::ready_headset());
-    const auto window = open_window(false);
     get_device().device_connect_status = ZARVO_DEVICE_STATUS::Connected;
     const ExportFolderLock other(other_link);
     ASSERT_FALSE(other.busy());
     EXPECT_EQ(other.path(), fs::canonical(shared.parent_path()) / ".team_exports.lock");
 
-    window->export_csv_files();
+    export_without_window();
 
     EXPECT_EQ(tree_of(shared), before);
     EXPECT_EQ(notices.notices(),
@@ -800,13 +816,12 @@ TEST_P(ChineseNotice, NamesTheFolder)
     const ChineseCase& row = GetParam();
     restart_core_services("zh_CN.UTF-8");
     headset.set_state(row.headset());
-    const auto window = open_window(false);
     get_device().device_connect_status = ZARVO_DEVICE_STATUS::Connected;
     std::optional<ExportFolderLock> other;
     if (row.locked)
         other.emplace(exported);
 
-    window->export_csv_files();
+    export_without_window();
     restart_core_services("en_US.UTF-8");
 
     EXPECT_EQ(notices.notices(),

@@ -170,6 +170,33 @@ TEST_F(ChosenHeadset, ADroppedWifiHeadsetIsReconnected)
     EXPECT_FALSE(headset_choice().reconnecting());
 }
 
+// The watcher hears of every turn of the reconnecting state and of nothing else.
+TEST_F(ChosenHeadset, ReconnectingWatcherHearsEachTurnOnce)
+{
+    const std::string wifi = "192.168.1.40:5555";
+    int turns = 0;
+    headset_choice().on_reconnecting_change([&] { ++turns; });
+    headset_choice().choose(wifi);
+    EXPECT_EQ(turns, 0);
+    headset_choice().mark_lost(wifi);
+    headset_choice().mark_lost(wifi);
+    EXPECT_EQ(turns, 1);
+    headset_choice().mark_reached(wifi);
+    headset_choice().mark_reached(wifi);
+    EXPECT_EQ(turns, 2);
+    headset_choice().mark_lost("192.168.1.41:5555");  // not the chosen one
+    EXPECT_EQ(turns, 2);
+    headset_choice().mark_lost(wifi);
+    headset_choice().choose("ZV3B9X8Y7W6V");  // another choice ends the reconnecting
+    EXPECT_EQ(turns, 4);
+    headset_choice().mark_lost("ZV3B9X8Y7W6V");  // USB: never reconnected
+    EXPECT_EQ(turns, 4);
+    headset_choice().on_reconnecting_change({});
+    headset_choice().choose(wifi);
+    headset_choice().mark_lost(wifi);
+    EXPECT_EQ(turns, 4);
+}
+
 TEST_F(ChosenHeadset, AUsbHeadsetThatGoesIsNotReconnected)
 {
     headset_choice().choose("ZV3B9X8Y7W6V");

@@ -13,6 +13,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <thread>
 
 namespace zarvo {
 namespace {
@@ -70,6 +71,22 @@ TEST_F(HeadsetPanelTest, ListsTheDevicesOnRefreshOnlyAndPicksOne)
 
     emit panel.headset_list->activated(0);
     EXPECT_EQ(headset_choice().serial(), "");
+}
+
+// The check sequences mark the chosen Wi-Fi headset lost and reached on the
+// device poller's thread; the label follows, told of each turn.
+TEST_F(HeadsetPanelTest, ReconnectingLabelFollowsTheHeadsetFromAnotherThread)
+{
+    const std::string serial = "192.168.1.40:5555";
+    const auto window = open_window(false);
+    HeadsetPanel& panel = *window->headset_panel;
+    headset_choice().choose(serial);
+    EXPECT_EQ(panel.link_label->text(), "");
+
+    std::thread([&] { headset_choice().mark_lost(serial); }).join();
+    EXPECT_TRUE(wait_until([&] { return panel.link_label->text() == "Reconnecting\u2026"; }, 2000));
+    std::thread([&] { headset_choice().mark_reached(serial); }).join();
+    EXPECT_TRUE(wait_until([&] { return panel.link_label->text().isEmpty(); }, 2000));
 }
 
 // With the workers running, the Device tab's figures follow the pick.

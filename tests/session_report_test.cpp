@@ -105,6 +105,7 @@ protected:
 struct HostileRow {
     const char* name;
     std::string text;
+    std::string read_back = {};  // what the page's data gives back; empty: the text itself
 };
 
 class HostileTextTest : public ReportTest, public testing::WithParamInterface<HostileRow> {};
@@ -131,16 +132,13 @@ TEST_P(HostileTextTest, CannotBreakThePageAndReadsBackFromItsData)
     for (const char* tag : {"<script", "</script", "<style", "</style", "<table", "</table", "<tr", "<!--"})
         EXPECT_EQ(count(page, tag), count(plain_page, tag)) << tag;
     // The hostile text never stands raw in the page; the data, which must be
-    // UTF-8 JSON, gives it back whole, or with U+FFFD for ill-formed bytes.
+    // UTF-8 JSON, gives it back whole, with U+FFFD for ill-formed bytes and
+    // without the controls that XML forbids.
     EXPECT_THAT(page, Not(HasSubstr(hostile)));
     const nlohmann::json data = page_data(page);
-    const bool well_formed = !first_invalid_utf8(hostile);
-    for (const char* field : {"app", "log_file", "reference_log_file"}) {
-        if (well_formed)
-            EXPECT_EQ(data[field], hostile) << field;
-        else
-            EXPECT_THAT(data[field].get<std::string>(), HasSubstr("\xEF\xBF\xBD")) << field;
-    }
+    const std::string read_back = GetParam().read_back.empty() ? hostile : GetParam().read_back;
+    for (const char* field : {"app", "log_file", "reference_log_file"})
+        EXPECT_EQ(data[field], read_back) << field;
     EXPECT_FALSE(first_invalid_utf8(page));
 }
 
@@ -151,8 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
                     HostileRow{"comment_open", "<!--<script>"},
                     HostileRow{"quotes_and_ampersands", "a\"b'c&amp;d</style>"},
                     HostileRow{"json_breakers", "\\\"},\"x\":1,\u2028\u2029\n\t"},
-                    HostileRow{"ill_formed_utf8", "app\xFF\xC0</script>"},
-                    HostileRow{"control_characters", std::string("a\x01" "b\x00" "c</script>", 11)}),
+                    HostileRow{"ill_formed_utf8", "app\xFF\xC0</script>", "app\uFFFD\uFFFD</script>"},
+                    HostileRow{"control_characters", std::string("a\x01" "b\x00" "c</script>", 14), "abc</script>"}),
     test::row_name);
 
 // ---- header ----------------------------------------------------------------

@@ -160,5 +160,39 @@ TEST(Utf8Check, EveryCodePointEncodesWellFormed)
     }
 }
 
+struct MarkupCase {
+    const char* name;
+    std::string text;
+    std::string markup;
+};
+
+class MarkupText : public testing::TestWithParam<MarkupCase> {};
+
+TEST_P(MarkupText, ReplacesWhatIsNotUtf8AndDropsWhatXmlForbids)
+{
+    const std::string markup = markup_text(GetParam().text);
+    EXPECT_EQ(markup, GetParam().markup);
+    EXPECT_FALSE(first_invalid_utf8(markup));
+    // What it gives is already text as markup may carry it.
+    EXPECT_EQ(markup_text(markup), markup);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, MarkupText,
+    testing::Values(MarkupCase{"PlainNameUnchanged", "1700000000-com.zarvo.demo-performance.csv",
+                               "1700000000-com.zarvo.demo-performance.csv"},
+                    MarkupCase{"OtherScriptsKept", "s\xC3\xA9" "ance-\xE3\x83\xAD\xE3\x82\xB0\xF0\x9F\x98\x80",
+                               "s\xC3\xA9" "ance-\xE3\x83\xAD\xE3\x82\xB0\xF0\x9F\x98\x80"},
+                    MarkupCase{"ByteFF", "log\xFF.csv", "log\xEF\xBF\xBD.csv"},
+                    MarkupCase{"EachBadByteOnce", "a\xC3\xFF\xE7\x89" "b", "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "b"},
+                    MarkupCase{"ControlCharactersDropped", std::string("a\x01" "b\x00" "c\x1B[31m\x7F", 11),
+                               "abc[31m\x7F"},
+                    MarkupCase{"TabAndLineEndsKept", "a\tb\r\nc", "a\tb\r\nc"},
+                    MarkupCase{"NonCharactersDropped", "a\xEF\xBF\xBE" "b\xEF\xBF\xBF" "c\xEF\xBF\xBD",
+                               "abc\xEF\xBF\xBD"},
+                    MarkupCase{"SurrogateReplaced", "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+                    MarkupCase{"MarkupSignsLeftToTheWriter", "<a href=\"x\">&amp;</a>", "<a href=\"x\">&amp;</a>"}),
+    test::row_name);
+
 }  // namespace
 }  // namespace zarvo

@@ -5,6 +5,7 @@
 #include "Cli/cli_app.h"
 #include "Data/session_incidents.h"
 #include "Data/summary_keys.h"
+#include "Data/utf8.h"
 #include "support/named_rows.h"
 #include "support/session_logs.h"
 #include "support/temp_home.h"
@@ -17,8 +18,22 @@
 #endif
 
 #include <cmath>
+#include <cstdio>
+#include <random>
 #include <regex>
 #include <sstream>
+#include <thread>
+
+#if !defined(_WIN32)
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#endif
 
 namespace zarvo {
 namespace {
@@ -127,25 +142,120 @@ TEST_F(ZarvoPerf, SummaryTextAlignsKeyValueAndCaption)
         << ran.out;
 }
 
+// What stands at an output path or a log's path besides regular files, made
+// in the test's own folder.
+enum class Needs { nothing, posix, root };
+
 struct ExitCase {
     const char* name;
-    std::vector<std::string> args;  // "@log" and "@ref" stand for the two logs, "@home" for the folder
+    // "@log" and "@ref" stand for the two logs, "@home" for the folder and
+    // "@home/NAME" for a file in it; "@loglink" is the log by another name,
+    // "@empty", "@prose", "@nul", "@binary" files that are no log, "@fifo" a
+    // FIFO, "@zero" and "@null" character devices like /dev/zero and /dev/null,
+    // "@block" a block device and "@socket" a socket.
+    std::vector<std::string> args;
     int status;
     const char* err;                // a part of standard error
     const char* out = "";           // a part of standard output
+    Needs needs = Needs::nothing;
+    const char* absent = nullptr;   // a path that must not exist afterwards
 };
 
-class ExitStatus : public ZarvoPerf, public testing::WithParamInterface<ExitCase> {};
+class ExitStatus : public ZarvoPerf, public testing::WithParamInterface<ExitCase> {
+protected:
+    // The path a placeholder stands for, made on first use.
+    std::string place(const std::string& arg)
+    {
+        if (arg == "@log")
+            return log;
+        if (arg == "@ref")
+            return baseline;
+        if (arg == "@home")
+            return home.path().string();
+        if (arg.starts_with("@home/"))
+            return (home.path() / arg.substr(6)).string();
+        const fs::path file = home.path() / ("special-" + arg.substr(1));
+        if (arg == "@loglink") {
+            if (!fs::exists(file))
+                fs::create_hard_link(log, file);
+        } else if (arg == "@empty") {
+            test::write_file(file, "");
+        } else if (arg == "@prose") {
+            test::write_file(file, "This is a note about the session, not a performance log.\n");
+        } else if (arg == "@nul") {
+            // Past the longest row a log may hold, and without a line break.
+            test::write_file(file, std::string((std::size_t{16} << 20) + 4096, '\0'));
+        } else if (arg == "@binary") {
+            std::mt19937 bytes(7);
+            std::string content(std::size_t{4} << 20, '\0');
+            for (char& byte : content)
+                byte = static_cast<char>(bytes());
+            test::write_file(file, content);
+        }
+#if !defined(_WIN32)
+        else if (arg == "@fifo") {
+            if (!fs::exists(file)) {
+                EXPECT_EQ(::mkfifo(file.c_str(), 0600), 0);
+            }
+            specials.push_back({file, fs::file_type::fifo});
+        } else if (arg == "@zero" || arg == "@null") {
+            // The system's own numbers for these devices, in a node of our own.
+            if (!fs::exists(file)) {
+                EXPECT_EQ(::mknod(file.c_str(), S_IFCHR | 0666, makedev(1, arg == "@zero" ? 5 : 3)), 0);
+            }
+            specials.push_back({file, fs::file_type::character});
+        } else if (arg == "@block") {
+            if (!fs::exists(file)) {
+                EXPECT_EQ(::mknod(file.c_str(), S_IFBLK | 0600, makedev(7, 0)), 0);
+            }
+            specials.push_back({file, fs::file_type::block});
+        } else if (arg == "@socket") {
+            if (!fs::exists(file)) {
+                const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                sockaddr_un address{};
+                address.sun_family = AF_UNIX;
+                EXPECT_LT(file.string().size(), sizeof address.sun_path);
+                std::snprintf(address.sun_path, sizeof address.sun_path, "%s", file.c_str());
+                EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+                ::close(fd);
+            }
+            specials.push_back({file, fs::file_type::socket});
+        }
+#endif
+        else {
+            return arg;
+        }
+        return file.string();
+    }
+
+    std::vector<std::pair<fs::path, fs::file_type>> specials;
+};
 
 TEST_P(ExitStatus, SaysWhatHappened)
 {
+    const ExitCase& row = GetParam();
+#if defined(_WIN32)
+    if (row.needs != Needs::nothing)
+        GTEST_SKIP() << "no FIFOs or device nodes here";
+#else
+    if (row.needs == Needs::root && ::geteuid() != 0)
+        GTEST_SKIP() << "only root may make a device node";
+#endif
+    const std::string log_before = test::read_file(log);
     std::vector<std::string> args;
-    for (const std::string& arg : GetParam().args)
-        args.push_back(arg == "@log" ? log : arg == "@ref" ? baseline : arg == "@home" ? home.path().string() : arg);
+    for (const std::string& arg : row.args)
+        args.push_back(place(arg));
     const Ran ran = run(args);
-    EXPECT_EQ(ran.status, GetParam().status) << ran.err;
-    EXPECT_NE(ran.err.find(GetParam().err), std::string::npos) << ran.err;
-    EXPECT_NE(ran.out.find(GetParam().out), std::string::npos) << ran.out;
+    EXPECT_EQ(ran.status, row.status) << ran.err;
+    EXPECT_NE(ran.err.find(row.err), std::string::npos) << ran.err;
+    EXPECT_NE(ran.out.find(row.out), std::string::npos) << ran.out;
+    // Nothing a command does changes a log it reads, or replaces what is no file.
+    EXPECT_EQ(test::read_file(log), log_before);
+    for (const auto& [file, type] : specials)
+        EXPECT_EQ(fs::symlink_status(file).type(), type) << file;
+    if (row.absent) {
+        EXPECT_FALSE(fs::exists(place(row.absent))) << row.absent;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -174,10 +284,51 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"MissingReference", {"check", "@log", "--reference", "gone.csv", "--gate", "fps_avg>=ref"}, 2,
                  "cannot read gone.csv"},
         ExitCase{"NoCommand", {}, 2, "A subcommand is required"},
-        ExitCase{"UnknownCommand", {"sumary", "@log"}, 2, "zarvo-perf: error:"},
+        ExitCase{"UnknownCommand", {"sumary", "@log"}, 2,
+                 "zarvo-perf: error: unknown command 'sumary'; the commands are summary, check, report\n"},
         ExitCase{"Help", {"--help"}, 0, "", "summary"},
         ExitCase{"CommandHelp", {"check", "--help"}, 0, "", "--reference"},
-        ExitCase{"UnwritableJson", {"check", "@log", "--gate", "samples>0", "--json", "@home"}, 2, "cannot write"}),
+        ExitCase{"UnwritableJson", {"check", "@log", "--gate", "samples>0", "--json", "@home"}, 2, "cannot write"},
+        // Outputs that exist and are not regular files are never replaced.
+        ExitCase{"OutputFolderIsRefused", {"report", "@log", "-o", "@home"}, 2,
+                 "is a folder; name a file"},
+        ExitCase{"OutputDeviceIsWrittenThrough", {"report", "@log", "-o", "@null"}, 0,
+                 "(a character device): written to, not replaced", "",
+                 Needs::root},
+        ExitCase{"JUnitDeviceIsWrittenThrough", {"check", "@log", "--gate", "samples>0", "--junit", "@null"}, 0,
+                 "wrote through", "PASS  samples>0", Needs::root},
+        ExitCase{"OutputSocketIsRefused", {"report", "@log", "-o", "@socket"}, 2,
+                 "it is a socket, not a regular file, a character device or a FIFO; it is not replaced", "",
+                 Needs::posix},
+        ExitCase{"JsonBlockDeviceIsRefused", {"check", "@log", "--gate", "samples>0", "--json", "@block"}, 2,
+                 "it is a block device, not a regular file", "", Needs::root},
+        ExitCase{"OutputFifoWithoutReaderFailsAtOnce", {"report", "@log", "-o", "@fifo"}, 2,
+                 "no one reads from it", "", Needs::posix},
+        // An output that is a log being read is refused before anything is written.
+        ExitCase{"OutputThatIsTheLogIsRefused", {"report", "@log", "-o", "@log"}, 2, "itself; name another file"},
+        ExitCase{"OutputThatIsTheLogByAnotherNameIsRefused", {"report", "@log", "-o", "@loglink"}, 2,
+                 "itself; name another file"},
+        ExitCase{"JUnitThatIsTheReferenceIsRefused",
+                 {"check", "@log", "--reference", "@ref", "--gate", "samples>0", "--junit", "@ref"}, 2,
+                 "itself; name another file"},
+        ExitCase{"JsonThatIsTheLogIsRefused", {"check", "@log", "--gate", "samples>0", "--json", "@log"}, 2,
+                 "itself; name another file"},
+        ExitCase{"JUnitThatIsTheLogIsRefusedBeforeTheJsonIsWritten",
+                 {"check", "@log", "--gate", "samples>0", "--json", "@home/gates.json", "--junit", "@loglink"}, 2,
+                 "itself; name another file", "", Needs::nothing, "@home/gates.json"},
+        // Logs are read as the reference reader reads them; what is no log is bad input.
+        ExitCase{"EmptyLogIsRefused", {"summary", "@empty"}, 2, "holds no samples: it has no row after the header"},
+        ExitCase{"ProseLogIsRefused", {"report", "@prose", "-o", "@home/prose.html"}, 2,
+                 "holds no samples", "", Needs::nothing, "@home/prose.html"},
+        ExitCase{"NulBytesLogIsRefused", {"summary", "@nul"}, 2,
+                 "a line is longer than any row of a performance log"},
+        ExitCase{"BinaryLogIsRefused", {"check", "@binary", "--gate", "samples>0"}, 2, "not a performance log: "},
+        ExitCase{"FifoLogIsRefused", {"summary", "@fifo"}, 2, "it is not a regular file", "", Needs::posix},
+        ExitCase{"FifoReferenceIsRefused", {"check", "@log", "--reference", "@fifo", "--gate", "samples>ref"}, 2,
+                 "it is not a regular file", "", Needs::posix},
+        ExitCase{"DeviceLogIsRefused", {"summary", "@zero"}, 2, "it is not a regular file", "", Needs::root},
+        ExitCase{"EmptyReferenceIsRefused", {"report", "@log", "--reference", "@empty", "-o", "@home/r.html"}, 2,
+                 "holds no samples", "", Needs::nothing, "@home/r.html"}),
     test::row_name);
 
 TEST_F(ZarvoPerf, LogThatIsNotAPerformanceLogIsBadInput)
@@ -250,6 +401,110 @@ TEST_F(ZarvoPerf, ReportThatCannotBeWrittenIsBadInput)
     EXPECT_NE(ran.err.find("zarvo-perf: error: "), std::string::npos) << ran.err;
     EXPECT_NE(ran.err.find("r.html"), std::string::npos) << ran.err;
 }
+
+#if !defined(_WIN32)
+// A pipe is written through to its reader, and stays a pipe.
+TEST_F(ZarvoPerf, OutputFifoIsWrittenThroughToItsReader)
+{
+    const fs::path fifo = home.path() / "page.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string read_back;
+    std::thread reader([&] {
+        const int fd = ::open(fifo.c_str(), O_RDONLY);
+        char buffer[65536];
+        for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+            read_back.append(buffer, static_cast<std::size_t>(n));
+        ::close(fd);
+    });
+    // The reader may open after the writer looks: the write waits for it.
+    Ran ran;
+    for (int tries = 0; tries < 500; ++tries) {
+        ran = run({"report", log, "-o", fifo.string()});
+        if (ran.status == 0 || ran.err.find("no one reads from it") == std::string::npos)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    reader.join();
+    ASSERT_EQ(ran.status, 0) << ran.err;
+    EXPECT_NE(ran.err.find("wrote through " + fifo.string() + " (a FIFO)"), std::string::npos) << ran.err;
+    EXPECT_EQ(ran.out, "");  // the page's name is not mixed into what may be the page
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
+    EXPECT_TRUE(read_back.starts_with("<!DOCTYPE html>")) << read_back.substr(0, 40);
+    EXPECT_NE(read_back.find("com.zarvo.demo"), std::string::npos);
+}
+
+// With no room for the new file, the earlier JSON and JUnit reports stay
+// whole and nothing is left beside them. The file size limit stands for a
+// full disk, also for root.
+TEST_F(ZarvoPerf, JsonAndJUnitOnAFullDiskLeaveTheEarlierFiles)
+{
+    const fs::path json = home.path() / "gates.json";
+    const fs::path junit = home.path() / "gates.xml";
+    test::write_file(json, "{\"earlier\": true}\n");
+    test::write_file(junit, "<earlier/>\n");
+    for (const fs::path& file : {json, junit}) {
+        SCOPED_TRACE(file.string());
+        const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old_limit{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+        rlimit small = old_limit;
+        small.rlim_cur = 64;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const Ran ran = run({"check", log, "--gate", "samples>0", file == json ? "--json" : "--junit", file.string()});
+        ::setrlimit(RLIMIT_FSIZE, &old_limit);
+        std::signal(SIGXFSZ, old_handler);
+        EXPECT_EQ(ran.status, 2);
+        EXPECT_NE(ran.err.find("cannot write " + file.string() + ": File too large"), std::string::npos) << ran.err;
+    }
+    EXPECT_EQ(test::read_file(json), "{\"earlier\": true}\n");
+    EXPECT_EQ(test::read_file(junit), "<earlier/>\n");
+    for (const auto& entry : fs::directory_iterator(home.path()))
+        EXPECT_FALSE(entry.path().filename().string().ends_with(".tmp")) << entry.path();
+}
+
+// Names with a byte that is not UTF-8, control characters and markup: every
+// file the command line writes still parses, with the name as text.
+TEST_F(ZarvoPerf, NamesThatAreNotTextStillMakeFilesThatParse)
+{
+    const std::string hostile_log =
+        write_log("1700000000-com.zarvo.\xFF\x01" "demo<&\"'>\x1B-performance.csv", session_with_a_dip());
+    const std::string hostile_ref = write_log("ref\x02\xC3\x28]]>.csv", test::steady_samples(100));
+    const fs::path xml = home.path() / "perf.xml";
+    const fs::path json = home.path() / "perf.json";
+    const Ran checked = run({"check", hostile_log, "--reference", hostile_ref, "--gate", "samples>0", "--gate",
+                             "fps_min>=ref", "--junit", xml.string(), "--json", json.string()});
+    ASSERT_EQ(checked.status, 1) << checked.err;
+
+#if defined(ZARVO_HAVE_PUGIXML)
+    pugi::xml_document document;
+    const std::string xml_text = test::read_file(xml);
+    const pugi::xml_parse_result parsed = document.load_string(xml_text.c_str());
+    ASSERT_TRUE(parsed) << parsed.description() << " at " << parsed.offset << "\n" << xml_text;
+    const auto properties = document.child("testsuites").child("testsuite").child("properties");
+    EXPECT_EQ(std::string(properties.find_child_by_attribute("property", "name", "log").attribute("value").value()),
+              markup_text(hostile_log));
+    EXPECT_EQ(
+        std::string(properties.find_child_by_attribute("property", "name", "reference").attribute("value").value()),
+        markup_text(hostile_ref));
+#endif
+    const auto gates = nlohmann::json::parse(test::read_file(json));
+    EXPECT_EQ(gates.at("log"), markup_text(hostile_log));
+    EXPECT_EQ(gates.at("reference"), markup_text(hostile_ref));
+    EXPECT_EQ(markup_text(hostile_log).find('\x01'), std::string::npos);
+
+    const Ran summarised = run({"summary", hostile_log, "--json"});
+    ASSERT_EQ(summarised.status, 0) << summarised.err;
+    EXPECT_EQ(nlohmann::json::parse(summarised.out).at("log"), markup_text(hostile_log));
+
+    const fs::path page_file = home.path() / "page.html";
+    const Ran reported = run({"report", hostile_log, "--reference", hostile_ref, "-o", page_file.string()});
+    ASSERT_EQ(reported.status, 0) << reported.err;
+    const std::string page = test::read_file(page_file);
+    EXPECT_FALSE(first_invalid_utf8(page));
+    EXPECT_EQ(page.find('\x01'), std::string::npos);
+    EXPECT_NE(page.find("com.zarvo.\xEF\xBF\xBD" "demo&lt;&amp;&quot;&#39;&gt;"), std::string::npos);
+}
+#endif
 
 #if defined(ZARVO_HAVE_PUGIXML)
 TEST_F(ZarvoPerf, JUnitReportHasATestcasePerGateWithTheFailure)

@@ -4,6 +4,7 @@
 
 #include "Data/utf8.h"
 #include "support/adb_calls.h"
+#include "support/named_rows.h"
 #include "support/fake_headset.h"
 #include "support/polling.h"
 #include "support/temp_home.h"
@@ -22,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test::PrintTo;  // rows print as their names
 
 constexpr const char* app = "com.zarvo.demo";
 
@@ -149,6 +151,85 @@ TEST_F(ZarvoPerfRecord, CtrlCPullsWhatWasRecordedAndLeavesNoAdbBehind)
     EXPECT_EQ(headset.running_count(), 0);
 }
 #endif
+
+#if !defined(_WIN32)
+struct StopCase {
+    const char* name;
+    std::vector<int> sent;  // sent one after the other while adb hangs
+    int status;
+    bool pulled_again;  // the last pass ran (within its short limit) before the end
+};
+
+class StopWhileAdbHangs : public ZarvoPerfRecord, public testing::WithParamInterface<StopCase> {};
+
+// With the pull stalled for ten minutes, a signal ends the hung adb at once;
+// the last pass pulls within its own short limit and the program ends with
+// 128 + the signal, leaving no adb behind. A second signal ends it at once.
+TEST_P(StopWhileAdbHangs, EndsTheHungAdbAndLeavesNoChild)
+{
+    start({"record", "--app", app, "--seconds", "600", "-o", path_to_utf8(out_dir)});
+    ASSERT_TRUE(test::wait_for([&] { return err_so_far().find("recording com.zarvo.demo:") != std::string::npos; },
+                               30s))
+        << err_so_far();
+    test::HeadsetState stalled = headset.state();
+    stalled.stall_for = "pull";
+    stalled.stall_ms = 600000;
+    headset.set_state(stalled);
+    // A pull has started and hangs.
+    ASSERT_TRUE(test::wait_for([&] { return headset.running_count() == 1; }, 30s));
+    std::this_thread::sleep_for(300ms);
+    ASSERT_EQ(headset.running_count(), 1);
+    const auto signalled = std::chrono::steady_clock::now();
+    for (const int signal_number : GetParam().sent) {
+        ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), signal_number), 0);
+        std::this_thread::sleep_for(200ms);
+    }
+    // Far below the stall; the last pass's limit is ten seconds.
+    ASSERT_TRUE(process.waitForFinished(30000)) << err_so_far();
+    const auto took = std::chrono::steady_clock::now() - signalled;
+    Finished finished;
+    finished.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    finished.out = test::read_file(out_file);
+    finished.err = test::read_file(err_file);
+    EXPECT_EQ(finished.status, GetParam().status) << finished.err;
+    EXPECT_LT(took, 25s);
+    EXPECT_EQ(headset.running_count(), 0);
+    if (GetParam().pulled_again) {
+        EXPECT_NE(finished.err.find("(stopped by a signal)"), std::string::npos) << finished.err;
+        EXPECT_NE(finished.err.find("the last pull did not succeed within its limit of 10 s"), std::string::npos)
+            << finished.err;
+        // What the pulls before the hang brought is there: the start of the
+        // headset's log, which has grown since.
+        ASSERT_FALSE(finished.out.empty());
+        const fs::path log = path_from_utf8(finished.out.substr(0, finished.out.size() - 1));
+        EXPECT_EQ(log.parent_path(), out_dir / "Performance");
+        const std::string pulled = test::read_file(log);
+        EXPECT_GE(std::count(pulled.begin(), pulled.end(), '\n'), 2) << pulled;
+        EXPECT_TRUE(test::read_file(headset.performance_dir() / log.filename()).starts_with(pulled));
+    } else {
+        EXPECT_EQ(finished.err.find("recorded "), std::string::npos) << finished.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, StopWhileAdbHangs,
+    testing::Values(StopCase{"CtrlC", {SIGINT}, 128 + SIGINT, true},
+                    StopCase{"Sigterm", {SIGTERM}, 128 + SIGTERM, true},
+                    StopCase{"SighupAsSigterm", {SIGHUP}, 128 + SIGTERM, true},
+                    StopCase{"SecondCtrlCEndsAtOnce", {SIGINT, SIGINT}, 128 + SIGINT, false}),
+    test::row_name);
+#endif
+
+// The range of --seconds in words, not as the range of a double.
+TEST_F(ZarvoPerfRecord, SecondsZeroGivesTheRangeInWords)
+{
+    const Finished finished = run({"record", "--app", app, "--seconds", "0", "-o", path_to_utf8(out_dir)});
+    EXPECT_EQ(finished.status, 2);
+    EXPECT_NE(finished.err.find("expected a whole number of seconds, 1 or more (got 0)"), std::string::npos)
+        << finished.err;
+    EXPECT_LT(finished.err.size(), 300u) << finished.err;
+    EXPECT_TRUE(headset.calls().empty());
+}
 
 TEST_F(ZarvoPerfRecord, NoHeadsetIsAnErrorWithTheReason)
 {

@@ -1,13 +1,13 @@
 #include "Cli/check_command.h"
 
 #include "Cli/baseline_source.h"
+#include "Cli/output_file.h"
 #include "Cli/session_input.h"
 #include "Data/csv_reader.h"
 #include "Data/utf8.h"
 
 #include <CLI/CLI.hpp>
 
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -41,15 +41,6 @@ std::vector<Gate> parse_gates(const std::vector<std::string>& texts, bool have_r
                                      gate.limit_position));
     }
     return gates;
-}
-
-void write_text_file(const std::string& file, const std::string& text)
-{
-    std::ofstream out(path_from_utf8(file), std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out)
-        throw UsageError("cannot write " + file);
 }
 
 void add_check_command(CLI::App& app, CommandRun& chosen)
@@ -107,8 +98,13 @@ void add_check_command(CLI::App& app, CommandRun& chosen)
                 baseline_request = BaselineRequest{std::string(*app), options->device, std::nullopt, sessions, std::nullopt,
                                                    options->history};
             }
-            if (options->junit && !junit_available())
-                check_junit({});
+            // And no file is written over a log it reads, or where no file may be replaced.
+            std::vector<std::string> inputs{options->log};
+            if (options->reference)
+                inputs.push_back(*options->reference);
+            for (const auto& output : {options->junit, options->json})
+                if (output)
+                    check_output(*output, inputs);
             const SessionInput session = read_session(options->log);
             std::optional<SessionInput> reference;
             if (options->reference)
@@ -133,9 +129,9 @@ void add_check_command(CLI::App& app, CommandRun& chosen)
                 streams.out << gate_line(report.outcomes.back()) << '\n';
             }
             if (options->junit)
-                write_text_file(*options->junit, check_junit(report));
+                write_output(*options->junit, check_junit(report), streams.err);
             if (options->json)
-                write_text_file(*options->json, check_json(report).dump(2) + "\n");
+                write_output(*options->json, check_json(report).dump(2) + "\n", streams.err);
             return report.passed() ? exit_passed : exit_failed;
         };
     });

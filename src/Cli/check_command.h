@@ -18,7 +18,4 @@ void add_check_command(CLI::App& app, CommandRun& chosen);
 // the fault.
 std::vector<Gate> parse_gates(const std::vector<std::string>& texts, bool have_reference);
 
-// Writes `text` to `file` (a UTF-8 path); throws UsageError when it cannot.
-void write_text_file(const std::string& file, const std::string& text);
-
 }  // namespace zarvo::cli

@@ -1,84 +1,77 @@
-// The JUnit XML report, written with pugixml where the build has it.
+// The JUnit XML report, written by hand: three elements and their
+// attributes need no XML library, and every build writes the same bytes.
 
 #include "Cli/check_report.h"
 
 #include "Cli/cli_app.h"
+#include "Data/utf8.h"
 
-#if defined(ZARVO_HAVE_PUGIXML)
-#include <pugixml.hpp>
-
-#include <sstream>
-#endif
+#include <string_view>
 
 namespace zarvo::cli {
 
-#if defined(ZARVO_HAVE_PUGIXML)
-
-bool junit_available()
+std::string xml_escaped(std::string_view text)
 {
-    return true;
+    std::string out;
+    for (const char c : markup_text(text)) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        // Written as references so that an attribute keeps them: a parser
+        // turns raw ones into spaces.
+        case '\t': out += "&#9;"; break;
+        case '\n': out += "&#10;"; break;
+        case '\r': out += "&#13;"; break;
+        default: out += c;
+        }
+    }
+    return out;
 }
+
+namespace {
+
+std::string attribute(std::string_view name, std::string_view value)
+{
+    return " " + std::string(name) + "=\"" + xml_escaped(value) + "\"";
+}
+
+}  // namespace
 
 std::string check_junit(const CheckReport& report)
 {
     std::size_t failures = 0;
     for (const GateOutcome& outcome : report.outcomes)
         failures += outcome.result.passed ? 0 : 1;
+    const std::string tests = std::to_string(report.outcomes.size());
+    const std::string failed = std::to_string(failures);
 
-    pugi::xml_document document;
-    auto declaration = document.append_child(pugi::node_declaration);
-    declaration.append_attribute("version") = "1.0";
-    declaration.append_attribute("encoding") = "UTF-8";
-    auto suites = document.append_child("testsuites");
-    suites.append_attribute("name") = program_name;
-    suites.append_attribute("tests") = static_cast<unsigned long long>(report.outcomes.size());
-    suites.append_attribute("failures") = static_cast<unsigned long long>(failures);
-    auto suite = suites.append_child("testsuite");
-    suite.append_attribute("name") = "zarvo-perf check";
-    suite.append_attribute("tests") = static_cast<unsigned long long>(report.outcomes.size());
-    suite.append_attribute("failures") = static_cast<unsigned long long>(failures);
-    suite.append_attribute("errors") = 0;
-    auto properties = suite.append_child("properties");
-    auto log = properties.append_child("property");
-    log.append_attribute("name") = "log";
-    log.append_attribute("value") = report.log_file.c_str();
-    if (report.reference_file) {
-        auto reference = properties.append_child("property");
-        reference.append_attribute("name") = "reference";
-        reference.append_attribute("value") = report.reference_file->c_str();
-    }
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    xml += "<testsuites" + attribute("name", program_name) + attribute("tests", tests) + attribute("failures", failed) +
+           ">\n";
+    xml += "  <testsuite" + attribute("name", "zarvo-perf check") + attribute("tests", tests) +
+           attribute("failures", failed) + attribute("errors", "0") + ">\n";
+    xml += "    <properties>\n";
+    xml += "      <property" + attribute("name", "log") + attribute("value", report.log_file) + " />\n";
+    if (report.reference_file)
+        xml += "      <property" + attribute("name", "reference") + attribute("value", *report.reference_file) + " />\n";
+    xml += "    </properties>\n";
     for (const GateOutcome& outcome : report.outcomes) {
-        auto testcase = suite.append_child("testcase");
-        testcase.append_attribute("classname") = "zarvo-perf.check";
-        testcase.append_attribute("name") = outcome.gate.text.c_str();
+        xml += "    <testcase" + attribute("classname", "zarvo-perf.check") + attribute("name", outcome.gate.text) + ">\n";
         const std::string line = gate_line(outcome);
         if (!outcome.result.passed) {
-            auto failure = testcase.append_child("failure");
             // The message without the verdict that starts the line.
-            failure.append_attribute("message") = line.substr(line.find("  ") + 2).c_str();
-            failure.append_attribute("type") = "gate";
-            failure.text() = line.c_str();
+            xml += "      <failure" + attribute("message", line.substr(line.find("  ") + 2)) + attribute("type", "gate") +
+                   ">" + xml_escaped(line) + "</failure>\n";
         } else {
-            testcase.append_child("system-out").text() = line.c_str();
+            xml += "      <system-out>" + xml_escaped(line) + "</system-out>\n";
         }
+        xml += "    </testcase>\n";
     }
-    std::ostringstream out;
-    document.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
-    return out.str();
+    xml += "  </testsuite>\n</testsuites>\n";
+    return xml;
 }
-
-#else
-
-bool junit_available()
-{
-    return false;
-}
-
-std::string check_junit(const CheckReport&)
-{
-    throw UsageError("--junit is not available in this build: it was built without pugixml");
-}
-
-#endif
 
 }  // namespace zarvo::cli

@@ -4,6 +4,7 @@
 #include "Cli/number_text.h"
 #include "Data/session_text.h"
 #include "Data/summary_keys.h"
+#include "Data/utf8.h"
 
 #include <algorithm>
 
@@ -47,17 +48,18 @@ nlohmann::ordered_json check_json(const CheckReport& report)
 {
     nlohmann::ordered_json gates = nlohmann::ordered_json::array();
     for (const GateOutcome& outcome : report.outcomes) {
-        gates.push_back({{"gate", outcome.gate.text},
+        gates.push_back({{"gate", markup_text(outcome.gate.text)},
                          {"key", summary_key(outcome.gate.row)},
                          {"op", gate_op_text(outcome.gate.op)},
                          {"value", optional_number(outcome.result.value)},
                          {"limit", optional_number(outcome.result.limit)},
                          {"reference_value", optional_number(outcome.result.reference)},
                          {"passed", outcome.result.passed},
-                         {"message", gate_message(outcome)}});
+                         {"message", markup_text(gate_message(outcome))}});
     }
-    return {{"log", report.log_file},
-            {"reference", report.reference_file ? nlohmann::ordered_json(*report.reference_file)
+    // Names reach JSON as text its encoder takes, whatever bytes they hold.
+    return {{"log", markup_text(report.log_file)},
+            {"reference", report.reference_file ? nlohmann::ordered_json(markup_text(*report.reference_file))
                                                 : nlohmann::ordered_json(nullptr)},
             {"passed", report.passed()},
             {"gates", gates}};

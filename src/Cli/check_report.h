@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zarvo::cli {
@@ -33,12 +34,13 @@ std::string gate_line(const GateOutcome& outcome);
 // "limit", "reference_value", "passed", "message"}]}; numbers as shown.
 nlohmann::ordered_json check_json(const CheckReport& report);
 
-// Whether this build can write JUnit XML (it needs pugixml).
-bool junit_available();
-
 // The JUnit XML report: one testsuite "zarvo-perf check" with a testcase per
 // gate, named by the gate's text; a failed gate has a <failure> whose message
-// holds the value and the limit. Throws UsageError where unavailable.
+// holds the value and the limit. Names and paths go through xml_escaped.
 std::string check_junit(const CheckReport& report);
+
+// `text` as XML text or an attribute's value: markup_text, then & < > " '
+// and tab, line feed and carriage return as references.
+std::string xml_escaped(std::string_view text);
 
 }  // namespace zarvo::cli

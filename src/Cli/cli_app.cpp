@@ -22,6 +22,23 @@ int run_zarvo_perf(const std::vector<std::string>& args, Streams& streams, std::
     for (const CommandAdder add : commands)
         add(app, chosen);
 
+    // A first word that names no command is told as such, with the commands
+    // there are (CLI11 would only say that a subcommand is required).
+    const CLI::App& all = app;
+    const auto commands_known = all.get_subcommands(std::function<bool(const CLI::App*)>{});
+    const auto named = [&](const std::string& word) {
+        return std::any_of(commands_known.begin(), commands_known.end(),
+                           [&](const CLI::App* sub) { return sub->check_name(word); });
+    };
+    if (!args.empty() && !args.front().empty() && args.front().front() != '-' && !named(args.front())) {
+        std::string names;
+        for (const CLI::App* sub : commands_known)
+            names += (names.empty() ? "" : ", ") + sub->get_name();
+        streams.err << program_name << ": error: unknown command '" << args.front() << "'; the commands are "
+                    << names << "\nRun '" << program_name << " --help' for more information.\n";
+        return exit_usage;
+    }
+
     // CLI11 takes the arguments last first.
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {

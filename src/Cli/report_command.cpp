@@ -1,5 +1,6 @@
 #include "Cli/report_command.h"
 
+#include "Cli/output_file.h"
 #include "Cli/session_input.h"
 #include "Data/csv_reader.h"
 #include "Data/utf8.h"
@@ -24,6 +25,10 @@ struct ReportOptions {
 
 int write_session_report(const ReportOptions& options, Streams& streams)
 {
+    std::vector<std::string> inputs{options.log};
+    if (options.reference)
+        inputs.push_back(*options.reference);
+    check_output(options.output, inputs);
     const SessionInput session = read_session(options.log);
     std::optional<SessionInput> reference;
     if (options.reference)
@@ -38,12 +43,10 @@ int write_session_report(const ReportOptions& options, Streams& streams)
     if (reference)
         input.reference = ReportReference{reference->log_file, reference->samples};
     input.tool_version = ZARVO_TOOL_VERSION;
-    try {
-        write_report(path_from_utf8(options.output), input);
-    } catch (const ReportWriteError& error) {
-        throw UsageError(error.what());
-    }
-    streams.out << options.output << '\n';
+    write_output(options.output, render_report(input), streams.err);
+    // The page's name, unless the page itself went to a terminal or a pipe.
+    if (output_place(path_from_utf8(options.output)) == OutputPlace::file)
+        streams.out << options.output << '\n';
     return exit_passed;
 }
 

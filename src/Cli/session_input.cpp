@@ -3,6 +3,7 @@
 #include "Cli/cli_app.h"
 #include "Data/csv_reader.h"
 #include "Data/log_parser.h"
+#include "Data/log_stream.h"
 #include "Data/utf8.h"
 
 #include <filesystem>
@@ -19,14 +20,25 @@ SessionInput read_session(const std::string& log_file)
         throw UsageError("cannot read " + log_file + ": it is a folder, not a performance log");
     SessionInput input;
     input.log_file = log_file;
+    // Read as the Session tab reads a reference: piece by piece, a regular
+    // file only, up to the first row that is not a log's.
     try {
-        input.samples = read_log_file(path);
+        input.samples = stream_log_file(path);
     } catch (const LogFormatError& error) {
         // Its message names the file, the line, the column and the cell.
         throw UsageError(std::string("not a performance log: ") + error.what());
+    } catch (const LogLineTooLongError& error) {
+        throw UsageError("not a performance log: " + log_file + ", line " + std::to_string(error.line()) +
+                         ": a line is longer than any row of a performance log");
+    } catch (const NotRegularFileError&) {
+        throw UsageError("cannot read " + log_file + ": it is not a regular file (a FIFO or a device)");
+    } catch (const PermissionError&) {
+        throw UsageError("cannot read " + log_file + ": you may not read this file");
     } catch (const ZarvoError& error) {
         throw UsageError("cannot read " + log_file + ": " + error.what());
     }
+    if (input.samples.empty())
+        throw UsageError("not a performance log: " + log_file + " holds no samples: it has no row after the header");
     input.summary = summarize_session(input.samples);
     input.incidents = find_incidents(input.samples);
     return input;

@@ -3,6 +3,7 @@
 #include "Cli/number_text.h"
 #include "Data/session_text.h"
 #include "Data/summary_keys.h"
+#include "Data/utf8.h"
 
 #include <CLI/CLI.hpp>
 
@@ -41,7 +42,7 @@ nlohmann::ordered_json summary_json(const SessionInput& input)
                              {"worst", incident.worst},
                              {"worst_value", incident.worst_value}});
     }
-    return {{"log", input.log_file}, {"summary", summary}, {"incidents", incidents}};
+    return {{"log", markup_text(input.log_file)}, {"summary", summary}, {"incidents", incidents}};
 }
 
 std::string summary_listing(const SessionInput& input)

@@ -64,10 +64,13 @@ public:
     // Called once the child has ended (or did not start) and before it is
     // reaped, so that its id is never used for another process.
     void release();
+    // True once interrupt_child_processes() has run since the reservation.
+    bool interrupted() const;
 
 private:
     std::atomic<std::int64_t>* slot_ = nullptr;
     bool signals_held_ = false;
+    unsigned interruptions_at_ = 0;
 };
 
 // Why a child may not start now: every place in the table is taken, or the
@@ -98,7 +101,7 @@ void start_in_own_group(QProcess& child);
 // One running child's clock and byte counts against its limits.
 class ChildWatch {
 public:
-    explicit ChildWatch(const ChildLimits& limits);
+    ChildWatch(const ChildLimits& limits, const ChildSlot& slot);
 
     // How long to wait for the child's next output or end: never past the
     // time limit, and short enough to notice the other reasons to end it.
@@ -109,6 +112,7 @@ public:
 
 private:
     ChildLimits limits_;
+    const ChildSlot& slot_;
     std::chrono::steady_clock::time_point deadline_;
 };
 

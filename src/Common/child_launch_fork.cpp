@@ -138,7 +138,7 @@ Launch launch_child(const std::vector<std::string>& command, const ChildLimits& 
 
     Launch launch;
     launch.started = true;
-    const ChildWatch watch(limits);
+    const ChildWatch watch(limits, slot);
     std::optional<ChildRun::End> ended_by_us;
     // Both pipes are read as the child writes, so neither fills up.
     while (!ended_by_us && (output.ends[0] >= 0 || errors.ends[0] >= 0)) {
@@ -178,7 +178,7 @@ Launch launch_child(const std::vector<std::string>& command, const ChildLimits& 
         launch.end = ChildRun::End::Exited;
         launch.exit_status = WEXITSTATUS(status);
     } else {
-        launch.end = children_ending() ? ChildRun::End::Stopped : ChildRun::End::Signalled;
+        launch.end = children_ending() || slot.interrupted() ? ChildRun::End::Stopped : ChildRun::End::Signalled;
         launch.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     }
     return launch;

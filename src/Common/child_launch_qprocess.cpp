@@ -54,7 +54,7 @@ Launch launch_child(const std::vector<std::string>& command, const ChildLimits& 
 
     Launch launch;
     launch.started = true;
-    const ChildWatch watch(limits);
+    const ChildWatch watch(limits, slot);
     std::optional<ChildRun::End> ended_by_us;
     // Each wait returns at new standard output or at the child's end (both
     // pipes are drained meanwhile), or after a slice, to look at the limits.
@@ -85,7 +85,7 @@ Launch launch_child(const std::vector<std::string>& command, const ChildLimits& 
         launch.exit_status = child.exitCode();
     } else {
         // A crash exit's code is the signal's number on POSIX.
-        launch.end = children_ending() ? ChildRun::End::Stopped : ChildRun::End::Signalled;
+        launch.end = children_ending() || slot.interrupted() ? ChildRun::End::Stopped : ChildRun::End::Signalled;
         launch.signal = child.exitCode();
     }
     return launch;

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdlib>
 #include <utility>
 
 // The launcher's platform choices, in this one place.
@@ -40,6 +41,9 @@ constexpr std::int64_t free_place = 0;
 constexpr std::int64_t reserved_place = -1;
 std::array<std::atomic<std::int64_t>, 64> running_children{};
 std::atomic<bool> ending{false};
+// How many times interrupt_child_processes() has run.
+std::atomic<unsigned> interruptions{0};
+static_assert(std::atomic<unsigned>::is_always_lock_free);
 static_assert(std::atomic<std::int64_t>::is_always_lock_free);
 static_assert(std::atomic<bool>::is_always_lock_free);
 
@@ -86,10 +90,10 @@ void hold_termination_signals(bool hold)
     pthread_sigmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
 }
 
-void end_on_signal(int signal_number)
+// Async-signal-safe only: atomic loads and stores, clock_gettime,
+// nanosleep, kill, _exit.
+[[noreturn]] void end_all_and_exit(int exit_status) noexcept
 {
-    // Async-signal-safe only: atomic loads and stores, clock_gettime,
-    // nanosleep, kill, _exit.
     ending.store(true);
     // A child being started gets its id within moments; its thread holds the
     // signal back meanwhile, so this runs elsewhere and may wait for it, two
@@ -111,14 +115,19 @@ void end_on_signal(int signal_number)
         if (const std::int64_t id = child.load(); id > 0)
             end_process(id);
     }
-    _exit(128 + signal_number);
+    _exit(exit_status);
+}
+
+void end_on_signal(int signal_number)
+{
+    end_all_and_exit(128 + signal_number);
 }
 
 #endif
 
 }  // namespace
 
-ChildSlot::ChildSlot()
+ChildSlot::ChildSlot() : interruptions_at_(interruptions.load())
 {
     hold_termination_signals(true);
     signals_held_ = true;
@@ -153,6 +162,11 @@ void ChildSlot::release()
     slot_ = nullptr;
     if (std::exchange(signals_held_, false))
         hold_termination_signals(false);
+}
+
+bool ChildSlot::interrupted() const
+{
+    return interruptions.load() != interruptions_at_;
 }
 
 void prepare_child_side() noexcept
@@ -238,8 +252,8 @@ QString program_file(const QString& program)
     return {};
 }
 
-ChildWatch::ChildWatch(const ChildLimits& limits)
-    : limits_(limits), deadline_(std::chrono::steady_clock::now() + limits.time_limit)
+ChildWatch::ChildWatch(const ChildLimits& limits, const ChildSlot& slot)
+    : limits_(limits), slot_(slot), deadline_(std::chrono::steady_clock::now() + limits.time_limit)
 {
 }
 
@@ -256,7 +270,7 @@ bool ChildWatch::over_cap(std::size_t output_bytes, std::size_t error_bytes) con
 
 std::optional<ChildRun::End> ChildWatch::verdict(std::size_t output_bytes, std::size_t error_bytes) const
 {
-    if (children_ending())
+    if (children_ending() || slot_.interrupted())
         return ChildRun::End::Stopped;
     if (over_cap(output_bytes, error_bytes))
         return ChildRun::End::OutputTooLarge;
@@ -372,6 +386,27 @@ void end_child_processes()
         if (const std::int64_t id = child.load(); id > 0)
             child_launch::end_process(id);
     }
+}
+
+void interrupt_child_processes() noexcept
+{
+    // Counted first: a child reserved meanwhile, its id not yet held, sees
+    // the count at its next look and is ended then.
+    child_launch::interruptions.fetch_add(1);
+    for (const auto& child : child_launch::running_children) {
+        if (const std::int64_t id = child.load(); id > 0)
+            child_launch::end_process(id);
+    }
+}
+
+void end_child_processes_and_exit(int exit_status) noexcept
+{
+#if defined(_WIN32)
+    end_child_processes();
+    std::_Exit(exit_status);
+#else
+    child_launch::end_all_and_exit(exit_status);
+#endif
 }
 
 bool child_processes_ending()

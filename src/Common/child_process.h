@@ -79,4 +79,14 @@ bool child_processes_ending();
 // process (exit status 128 + the signal's number). Nothing elsewhere.
 void end_child_processes_on_termination();
 
+// For a signal handler (async-signal-safe): ends every running child with its
+// process group at once, and the calls that waited for them return, their
+// runs `Stopped`; children started afterwards run as usual. A program that
+// carries on after a signal calls this.
+void interrupt_child_processes() noexcept;
+
+// For a signal handler (async-signal-safe): ends every running child, as
+// end_child_processes() does, then the process with `exit_status`.
+[[noreturn]] void end_child_processes_and_exit(int exit_status) noexcept;
+
 }  // namespace zarvo

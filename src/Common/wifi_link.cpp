@@ -26,6 +26,16 @@ const AdbDevice* find_device(const std::vector<AdbDevice>& devices, const std::s
     return found == devices.end() ? nullptr : &*found;
 }
 
+// adb's connect to `target` (host:port, or a Wi-Fi headset's serial), and
+// what it answered; ok only when adb ran and said it is connected.
+AdbAnswer connect_to(const std::string& adb, const std::string& target)
+{
+    const AdbReply reply = run_adb(adb_commands::connect(adb, target));
+    AdbAnswer answer = parse_connect_answer(reply.said());
+    answer.ok = answer.ok && reply.ran;
+    return answer;
+}
+
 // After a connect: the headset chosen when adb lists it ready.
 WifiOutcome pick_connected(const std::string& adb, const std::string& serial, std::string message)
 {
@@ -102,10 +112,9 @@ WifiOutcome connect_over_wifi(const std::string& adb, const WifiAddress& address
         if (!paired.ran || !answer.ok)
             return {false, message.empty() ? "adb did not pair." : message, {}};
     }
-    const AdbReply connected = run_adb(adb_commands::connect(adb, address.text()));
-    const AdbAnswer answer = parse_connect_answer(connected.said());
+    const AdbAnswer answer = connect_to(adb, address.text());
     message = joined(message, answer.message);
-    if (!connected.ran || !answer.ok)
+    if (!answer.ok)
         return {false, message.empty() ? "adb did not connect." : message, {}};
     return pick_connected(adb, address.text(), message);
 }
@@ -128,7 +137,7 @@ WifiOutcome switch_to_wifi(const std::string& adb, const std::string& usb_serial
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (attempt > 0)
             std::this_thread::sleep_for(std::chrono::seconds(1));
-        answer = parse_connect_answer(run_adb(adb_commands::connect(adb, address.text())).said());
+        answer = connect_to(adb, address.text());
         if (answer.ok)
             break;
     }
@@ -146,8 +155,7 @@ WifiOutcome disconnect_wifi(const std::string& adb, const std::string& serial)
 
 bool reconnect_wifi(const std::string& adb, const std::string& serial)
 {
-    const AdbReply reply = run_adb(adb_commands::connect(adb, serial));
-    return reply.ran && parse_connect_answer(reply.said()).ok;
+    return connect_to(adb, serial).ok;
 }
 
 }  // namespace zarvo

@@ -74,6 +74,36 @@ std::optional<std::size_t> first_invalid_utf8(std::string_view text)
     return std::nullopt;
 }
 
+std::string markup_text(std::string_view text)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    std::string out;
+    out.reserve(size);
+    std::size_t at = 0;
+    while (at < size) {
+        const unsigned char byte = bytes[at];
+        if (byte < 0x80) {
+            if (byte >= 0x20 || byte == '\t' || byte == '\n' || byte == '\r')
+                out += static_cast<char>(byte);
+            ++at;
+            continue;
+        }
+        const std::size_t length = sequence_length(bytes + at, size - at);
+        if (length == 0) {
+            out += "\xEF\xBF\xBD";
+            ++at;
+            continue;
+        }
+        // U+FFFE and U+FFFF are no characters XML allows.
+        const bool non_character = length == 3 && byte == 0xEF && bytes[at + 1] == 0xBF && bytes[at + 2] >= 0xBE;
+        if (!non_character)
+            out.append(text.substr(at, length));
+        at += length;
+    }
+    return out;
+}
+
 std::string path_to_utf8(const std::filesystem::path& path)
 {
     const auto text = path.u8string();

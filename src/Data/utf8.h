@@ -15,6 +15,12 @@ namespace zarvo {
 // sequences included), or nothing when all of it is well-formed.
 std::optional<std::size_t> first_invalid_utf8(std::string_view text);
 
+// Text from outside (file names, log cells, adb's words) as JSON, XML and
+// HTML may carry it: each byte that is not part of well-formed UTF-8 becomes
+// U+FFFD, and what XML 1.0 forbids is dropped (the C0 controls but tab, line
+// feed and carriage return; U+FFFE and U+FFFF). Everything else is kept.
+std::string markup_text(std::string_view text);
+
 // Paths are kept as std::filesystem::path; these convert to and from UTF-8
 // text without going through the narrow code page on Windows.
 std::string path_to_utf8(const std::filesystem::path& path);

@@ -10,30 +10,23 @@ namespace {
 constexpr std::string_view replacement = "\xEF\xBF\xBD";  // U+FFFD
 
 // Calls `ascii(c)` for each ASCII byte and `other(sequence)` for each
-// well-formed multi-byte sequence of `text`; an ill-formed byte goes to
-// `other` as U+FFFD.
+// multi-byte sequence of `text` as markup may carry it (markup_text): bytes
+// that are not UTF-8 come as U+FFFD, what XML forbids is gone.
 template <typename Ascii, typename Other>
-void each_character(std::string_view text, Ascii ascii, Other other)
+void each_character(std::string_view raw, Ascii ascii, Other other)
 {
-    while (!text.empty()) {
-        const auto bad = first_invalid_utf8(text);
-        const std::string_view good = text.substr(0, bad.value_or(text.size()));
-        std::size_t i = 0;
-        while (i < good.size()) {
-            const auto byte = static_cast<unsigned char>(good[i]);
-            if (byte < 0x80) {
-                ascii(good[i]);
-                ++i;
-                continue;
-            }
-            const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
-            other(good.substr(i, length));
-            i += length;
+    const std::string text = markup_text(raw);
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) {
+            ascii(text[i]);
+            ++i;
+            continue;
         }
-        if (!bad)
-            break;
-        other(replacement);
-        text.remove_prefix(*bad + 1);
+        const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+        other(std::string_view(text).substr(i, length));
+        i += length;
     }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // Text from outside (app names, paths, serial numbers) made safe for the two
 // places a report puts it: HTML text and attributes, and JSON inside a
-// <script> element. Ill-formed UTF-8 and control characters become U+FFFD,
-// so that no name can break the page or its encoding.
+// <script> element. Both go through markup_text first (ill-formed UTF-8
+// becomes U+FFFD, what XML forbids is dropped), so that no name can break the
+// page or its encoding.
 
 #include <string>
 #include <string_view>

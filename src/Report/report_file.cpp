@@ -9,10 +9,11 @@
 
 // The one platform choice of this unit: opening a file by a wide path and
 // flushing it to the disk are _wfopen and _commit on Windows, fopen and fsync
-// elsewhere.
+// elsewhere; a passage is opened without waiting for a reader on POSIX.
 #if defined(_WIN32)
 #include <io.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -92,17 +93,26 @@ ReportWriteError::ReportWriteError(const fs::path& path, const std::string& reas
 {
 }
 
-void write_file_whole(const fs::path& file, std::string_view bytes, const WriteBytes& write)
+void write_file_whole(const fs::path& chosen, std::string_view bytes, const WriteBytes& write)
 {
-    if (file.filename().empty())
-        throw ReportWriteError(file, reason_of(EISDIR));
+    if (chosen.filename().empty())
+        throw ReportWriteError(chosen, reason_of(EISDIR));
+    // Through a link to a file, the file is what is replaced; the link stays.
+    std::error_code link_code;
+    fs::path target = chosen;
+    if (fs::is_symlink(fs::symlink_status(chosen, link_code))) {
+        const fs::path resolved = fs::weakly_canonical(chosen, link_code);
+        if (!link_code && !resolved.filename().empty())
+            target = resolved;
+    }
+    const fs::path& file = target;
     Temporary temporary(temporary_beside(file));
     // Until the rename the user's file is untouched; messages name the
     // chosen file, which is what the user knows.
     errno = 0;
     temporary.file() = open_for_writing(temporary.path());
     if (!temporary.file())
-        throw ReportWriteError(file, reason_of(errno ? errno : EIO));
+        throw ReportWriteError(chosen, reason_of(errno ? errno : EIO));
 
     std::size_t written = 0;
     while (written < bytes.size()) {
@@ -111,7 +121,7 @@ void write_file_whole(const fs::path& file, std::string_view bytes, const WriteB
         const std::size_t wrote = write ? write(bytes.data() + written, size, temporary.file())
                                         : std::fwrite(bytes.data() + written, 1, size, temporary.file());
         if (wrote == 0)
-            throw ReportWriteError(file, reason_of(errno ? errno : EIO));
+            throw ReportWriteError(chosen, reason_of(errno ? errno : EIO));
         written += wrote;
     }
     errno = 0;
@@ -120,13 +130,67 @@ void write_file_whole(const fs::path& file, std::string_view bytes, const WriteB
     std::FILE* const open = temporary.file();
     temporary.file() = nullptr;
     if (std::fclose(open) != 0 || !flushed)
-        throw ReportWriteError(file, reason_of(flush_error ? flush_error : errno ? errno : EIO));
+        throw ReportWriteError(chosen, reason_of(flush_error ? flush_error : errno ? errno : EIO));
 
     std::error_code code;
     fs::rename(temporary.path(), file, code);
     if (code)
-        throw ReportWriteError(file, code.message());
+        throw ReportWriteError(chosen, code.message());
     temporary.keep();
+}
+
+OutputPlace output_place(const fs::path& file)
+{
+    std::error_code code;
+    const fs::file_status status = fs::status(file, code);
+    switch (status.type()) {
+    case fs::file_type::not_found:
+    case fs::file_type::none:
+    case fs::file_type::regular: return OutputPlace::file;
+    case fs::file_type::character:
+    case fs::file_type::fifo: return OutputPlace::passage;
+    case fs::file_type::directory: return OutputPlace::folder;
+    default: return OutputPlace::other;
+    }
+}
+
+void write_file_through(const fs::path& file, std::string_view bytes)
+{
+#if defined(_WIN32)
+    errno = 0;
+    std::FILE* out = _wfopen(file.c_str(), L"ab");
+    if (!out)
+        throw ReportWriteError(file, reason_of(errno ? errno : EIO));
+    const std::size_t wrote = std::fwrite(bytes.data(), 1, bytes.size(), out);
+    const int write_error = errno;
+    if (std::fclose(out) != 0 || wrote != bytes.size())
+        throw ReportWriteError(file, reason_of(write_error ? write_error : EIO));
+#else
+    // Non-blocking, so that a FIFO with no reader fails (ENXIO) rather than
+    // holds the program; then blocking again, as a pipe's writer expects.
+    const int fd = ::open(file.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        const int error = errno;
+        throw ReportWriteError(file, error == ENXIO ? "no one reads from it" : reason_of(error));
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : EIO;
+            ::close(fd);
+            throw ReportWriteError(file, reason_of(error));
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0 && errno != EINTR)
+        throw ReportWriteError(file, reason_of(errno));
+#endif
 }
 
 }  // namespace zarvo

@@ -36,7 +36,21 @@ private:
 using WriteBytes = std::function<std::size_t(const char* bytes, std::size_t size, std::FILE* file)>;
 
 // Throws ReportWriteError naming `file` (or the temporary, when that is
-// where it failed).
+// where it failed). A symbolic link stays: the file it leads to is replaced.
 void write_file_whole(const std::filesystem::path& file, std::string_view bytes, const WriteBytes& write = {});
+
+// What an output path names now, and so how a file may be written there.
+enum class OutputPlace {
+    file,     // nothing yet, or a regular file: written whole beside it and renamed into place
+    passage,  // a character device or a FIFO (a terminal, a pipe): written through, never replaced
+    folder,   // refused
+    other,    // a block device, a socket: refused
+};
+OutputPlace output_place(const std::filesystem::path& file);
+
+// Writes `bytes` into the passage `file` as it stands: nothing is created,
+// truncated or renamed. A FIFO that no one reads fails at once instead of
+// waiting for a reader. Throws ReportWriteError.
+void write_file_through(const std::filesystem::path& file, std::string_view bytes);
 
 }  // namespace zarvo

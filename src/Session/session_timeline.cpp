@@ -4,6 +4,7 @@
 #include "Data/errors.h"
 #include "Data/session_summary.h"
 #include "Data/session_text.h"
+#include "Graph/timeline_drawing.h"
 #include "Session/session_caption.h"
 
 #include <QEvent>
@@ -21,37 +22,9 @@ namespace zarvo {
 
 namespace {
 
+using namespace timeline_colours;
+
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-
-// The live charts' colours for this session; the reference dashed in grey.
-const QColor session_colour(0x00, 0x80, 0x00);
-const QColor second_colour(0x00, 0x00, 0xFF);
-const QColor reference_colour(0x50, 0x50, 0x50);
-const QColor limit_colour(0x8B, 0x00, 0x00);
-const QColor selection_colour(0x46, 0x82, 0xB4);
-
-QColor kind_colour(IncidentKind kind, int alpha)
-{
-    QColor colour;
-    switch (kind) {
-    case IncidentKind::low_fps:
-        colour = QColor(0xFF, 0x8C, 0x00);
-        break;
-    case IncidentKind::invalid_frames:
-        colour = QColor(0xDC, 0x14, 0x3C);
-        break;
-    case IncidentKind::cpu_temperature:
-        colour = QColor(0x94, 0x00, 0xD3);
-        break;
-    case IncidentKind::gpu_temperature:
-        colour = QColor(0x00, 0x8B, 0x8B);
-        break;
-    }
-    colour.setAlpha(alpha);
-    return colour;
-}
-
-constexpr int span_alpha = 60;
 
 // The incident kinds each pane shades: the frame panes the frame incidents,
 // the temperature pane the hot ones.
@@ -61,81 +34,6 @@ std::vector<IncidentKind> pane_kinds(SessionTimeline::Pane pane)
         return {IncidentKind::cpu_temperature, IncidentKind::gpu_temperature};
     return {IncidentKind::low_fps, IncidentKind::invalid_frames};
 }
-
-// The reduced strokes as a line: each column's low, then its high.
-void set_strokes(QCPGraph* graph, const std::vector<ColumnExtremes>& columns)
-{
-    QVector<double> keys;
-    QVector<double> values;
-    keys.reserve(static_cast<qsizetype>(2 * columns.size()));
-    values.reserve(static_cast<qsizetype>(2 * columns.size()));
-    for (const ColumnExtremes& c : columns) {
-        keys.push_back(c.x);
-        values.push_back(c.low);
-        if (c.high != c.low) {
-            keys.push_back(c.x);
-            values.push_back(c.high);
-        }
-    }
-    graph->setData(keys, values, true);
-}
-
-// The highest and lowest finite value a graph shows.
-void widen(const QCPGraph* graph, double& low, double& high)
-{
-    for (const QCPGraphData& point : *graph->data()) {
-        if (std::isfinite(point.value)) {
-            low = std::min(low, point.value);
-            high = std::max(high, point.value);
-        }
-    }
-}
-
-// A legend entry that is not a plottable: a filled span or a line.
-class Swatch : public QCPAbstractLegendItem {
-public:
-    Swatch(QCPLegend* legend, QBrush brush, QPen pen, QString text)
-        : QCPAbstractLegendItem(legend), brush_(std::move(brush)), pen_(std::move(pen)), text_(std::move(text))
-    {
-    }
-
-protected:
-    void draw(QCPPainter* painter) override
-    {
-        const QSize icon = mParentLegend->iconSize();
-        painter->setFont(mFont);
-        painter->setPen(QPen(mTextColor));
-        const QRect text_box = painter->fontMetrics().boundingRect(0, 0, 0, icon.height(), Qt::TextDontClip, text_);
-        const int height = std::max(text_box.height(), icon.height());
-        const QRect icon_box(mRect.left(), mRect.top() + (height - icon.height()) / 2, icon.width(), icon.height());
-        painter->drawText(mRect.x() + icon.width() + mParentLegend->iconTextPadding(), mRect.y(), text_box.width(),
-                          height, Qt::TextDontClip, text_);
-        painter->save();
-        if (brush_.style() != Qt::NoBrush)
-            painter->fillRect(icon_box, brush_);
-        if (pen_.style() != Qt::NoPen) {
-            painter->setPen(pen_);
-            const int y = icon_box.center().y();
-            painter->drawLine(QLineF(icon_box.left(), y, icon_box.right(), y));
-        }
-        painter->restore();
-    }
-
-    QSize minimumOuterSizeHint() const override
-    {
-        const QSize icon = mParentLegend->iconSize();
-        const QFontMetrics metrics(mFont);
-        const QRect text_box = metrics.boundingRect(0, 0, 0, icon.height(), Qt::TextDontClip, text_);
-        return {icon.width() + mParentLegend->iconTextPadding() + text_box.width() + mMargins.left() +
-                    mMargins.right(),
-                std::max(text_box.height(), icon.height()) + mMargins.top() + mMargins.bottom()};
-    }
-
-private:
-    QBrush brush_;
-    QPen pen_;
-    QString text_;
-};
 
 // Draws the timeline again when it shows after changes made while hidden.
 class ShowWatch : public QObject {
@@ -155,39 +53,6 @@ private:
 };
 
 }  // namespace
-
-// The incident spans of one pane, filled straight across its height under
-// the lines. Plain rectangles: a filled step graph of a few hundred spans
-// costs the raster engine far more.
-class SpanShading : public QCPLayerable {
-public:
-    SpanShading(QCustomPlot* plot, QCPAxisRect* rect) : QCPLayerable(plot, QStringLiteral("main")), rect_(rect)
-    {
-        setParent(plot);
-    }
-
-    void set(std::vector<std::pair<TimeSpan, QColor>> spans) { spans_ = std::move(spans); }
-    std::size_t size() const { return spans_.size(); }
-
-protected:
-    QRect clipRect() const override { return rect_->rect(); }
-    void applyDefaultAntialiasingHint(QCPPainter* painter) const override { painter->setAntialiasing(false); }
-    void draw(QCPPainter* painter) override
-    {
-        const QCPAxis* x = rect_->axis(QCPAxis::atBottom);
-        const QRectF area = rect_->rect();
-        for (const auto& [span, colour] : spans_) {
-            const double a = x->coordToPixel(span.begin);
-            const double b = x->coordToPixel(span.end);
-            const QRectF box(QPointF(std::min(a, b), area.top()), QPointF(std::max(a, b), area.bottom() + 1));
-            painter->fillRect(box.intersected(area), colour);
-        }
-    }
-
-private:
-    QCPAxisRect* rect_;
-    std::vector<std::pair<TimeSpan, QColor>> spans_;
-};
 
 SessionTimeline::SessionTimeline(QWidget* parent)
 {

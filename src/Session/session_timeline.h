@@ -4,7 +4,8 @@
 // spans and a reference log dashed beside the session. The wheel zooms, a
 // drag pans, Shift+drag selects a range, a double-click inspects a sample.
 // Runs on the UI thread and reads no file: it draws the series the reviewer
-// took from the samples, reduced to one stroke per pixel column.
+// took from the samples, reduced to one stroke per pixel column, with the
+// pieces of Graph/timeline_drawing.h.
 
 #include "Graph/timeline_layout.h"
 #include "Session/session_review.h"

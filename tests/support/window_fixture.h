@@ -2,7 +2,9 @@
 // A window on a fresh home directory, with the stand-in adb behind it, notices
 // recorded and the folder opener replaced. Tests drive the event loop.
 
+#include "Common/adb_manager.h"
 #include "Common/zarvo_helper.h"
+#include "export_steps.h"
 #include "support/core_services.h"
 #include "support/fake_headset.h"
 #include "support/opener_recorder.h"
@@ -48,6 +50,22 @@ protected:
     {
         window.chart_updater.start_update_file_time = steady_seconds() - 1.01;
         window.chart_updater.chart_pass();
+    }
+
+    // The export as the window runs it, with no window: its steps against the
+    // stand-in, then what they came to told (the notices are recorded).
+    // Returns whether the folder would be opened.
+    bool export_without_window()
+    {
+        ADBManager adb(headset.adb(), headset.apk_path());
+        ExportOutcome outcome;
+        try {
+            outcome = run_export_steps(adb);
+        } catch (...) {
+            outcome = failed_export(std::current_exception());
+        }
+        tell_export_outcome(outcome);
+        return outcome.open_folder;
     }
 
     std::filesystem::path store() const { return home.path() / ".tempcsv" / "Performance"; }

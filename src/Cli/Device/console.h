@@ -14,12 +14,11 @@ bool error_stream_is_terminal();
 // starts from then on.
 void set_environment(const char* name, const std::string& value);
 
-// Ctrl-C (SIGINT) and SIGTERM only ask the program to stop: stop_signal()
-// says which came. After watch_for_stop_signals() a second signal ends every
-// child and the process at once (end_child_processes_on_termination).
+// Ctrl-C (SIGINT), SIGTERM and SIGHUP (taken as SIGTERM) ask the program to
+// stop: the running adb child ends at once (interrupt_child_processes), and
+// stop_signal() says which came. A second signal ends every child and the
+// process at once, with exit status 128 + the signal.
 void watch_for_stop_signals();
 int stop_signal();
-// The second signal ends the program at once, taking its children with it.
-void end_at_next_signal();
 
 }  // namespace zarvo::cli

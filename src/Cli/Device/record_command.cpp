@@ -29,6 +29,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto pass_period = std::chrono::seconds(1);
 constexpr auto plain_progress_period = std::chrono::seconds(10);
+// The last pass after a stop signal: what was recorded is pulled, but a
+// hung adb may not hold the program for long.
+constexpr AdbLimits last_pass_limits{.shell = std::chrono::seconds(5), .transfer = std::chrono::seconds(10)};
 
 struct RecordOptions {
     std::string app;
@@ -37,6 +40,19 @@ struct RecordOptions {
     std::optional<std::string> serial;
     int wait = 30;
 };
+
+// A whole number of seconds from 1 on, told in words rather than as a range of doubles.
+const CLI::Validator at_least_one_second(
+    [](std::string& text) {
+        try {
+            std::size_t used = 0;
+            if (std::stoll(text, &used) >= 1 && used == text.size())
+                return std::string();
+        } catch (const std::exception&) {
+        }
+        return "expected a whole number of seconds, 1 or more (got " + text + ")";
+    },
+    "1 or more");
 
 double seconds_between(Clock::time_point from, Clock::time_point to)
 {
@@ -65,6 +81,8 @@ public:
     {
         prepare();
         pass();
+        if (stopped())
+            return end_without_recording();
         check_headset();
         const LogView before = view();
         const auto waited_from = Clock::now();
@@ -79,6 +97,8 @@ public:
             }
             pause();
             pass();
+            if (stopped())
+                return end_without_recording();
             check_headset();
             now = view();
         }
@@ -178,6 +198,9 @@ private:
             if (stopped())
                 break;
             pass();
+            // A signal ended the pass's adb: the last pass below follows.
+            if (stopped())
+                break;
             if (!manager_->isconnected)
                 throw UsageError("the headset was lost while recording; the logs pulled before are in " +
                                  options_.out_dir);
@@ -188,14 +211,23 @@ private:
                 last_plain = at;
             }
         }
-        // A second signal from here on ends the program and its children at once.
-        if (stopped())
-            end_at_next_signal();
-        // What the headset wrote up to now, pulled once more.
-        pass();
+        // What the headset wrote up to now, pulled once more; after a signal
+        // within a short limit, so that a hung adb cannot hold the program.
+        bool pulled = true;
+        if (stopped()) {
+            manager_->set_limits(last_pass_limits);
+            pulled = manager_->export_csv(dir_).succeeded;
+        } else {
+            pass();
+        }
         now = view();
         if (terminal)
             streams_.err << '\n';
+        if (!pulled) {
+            streams_.err << program_name << ": the last pull did not succeed within its limit of "
+                         << std::chrono::duration_cast<std::chrono::seconds>(last_pass_limits.transfer).count()
+                         << " s; the log is as the pull before left it\n";
+        }
         streams_.err << "recorded " << recorded(before, now) << " samples of " << options_.app << " in "
                      << static_cast<long long>(seconds_between(started, Clock::now()) + 0.5) << " s"
                      << (stopped() ? " (stopped by a signal)" : "") << '\n';
@@ -241,7 +273,7 @@ void add_record_command(CLI::App& app, CommandRun& chosen)
     command->add_option("--seconds", options->seconds, "how long to record once the app logs")
         ->required()
         ->type_name("N")
-        ->check(CLI::PositiveNumber);
+        ->check(at_least_one_second);
     command->add_option("-o,--output", options->out_dir, "the folder the logs are pulled into (as DIR/Performance)")
         ->required()
         ->type_name("DIR");
@@ -251,10 +283,11 @@ void add_record_command(CLI::App& app, CommandRun& chosen)
     command->add_option("--wait", options->wait, "seconds to wait for the app's first row")
         ->type_name("S")
         ->capture_default_str()
-        ->check(CLI::PositiveNumber);
+        ->check(at_least_one_second);
     command->footer("Prints the recorded log's path on standard output and the progress on standard error.\n"
                     "Exit status: 0 recorded, 2 no headset, no companion app or no row within --wait;\n"
-                    "128 + the signal when Ctrl-C or SIGTERM stopped it (what was recorded is pulled).");
+                    "128 + the signal when Ctrl-C, SIGTERM or SIGHUP (as SIGTERM) stopped it: the running adb\n"
+                    "ends at once and what was recorded is pulled within 10 s; a second signal ends it at once.");
     command->callback([options, &chosen] {
         chosen = [options](Streams& streams) {
             streams.err_is_terminal = error_stream_is_terminal();

@@ -21,13 +21,8 @@ namespace {
 
 constexpr const char* history_variable = "ZARVO_HISTORY";
 
-// Names are kept as text: a byte that is not UTF-8 becomes U+FFFD.
-std::string as_text(std::string text)
-{
-    while (const auto bad = first_invalid_utf8(text))
-        text.replace(*bad, 1, "\xEF\xBF\xBD");
-    return text;
-}
+// Names are kept as the text that JSON and the report will show.
+std::string as_text(const std::string& text) { return markup_text(text); }
 
 std::string number_text(double value)
 {
