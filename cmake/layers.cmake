@@ -21,7 +21,7 @@ set(ZARVO_LAYER_USES_charts data device chart_math charts)
 set(ZARVO_LAYER_USES_report data report)
 # The history of sessions: Qt's SQL module over the data layer, for the
 # command line and the window alike.
-set(ZARVO_LAYER_USES_history data history)
+set(ZARVO_LAYER_USES_history data device history)
 set(ZARVO_LAYER_USES_window data device chart_math charts report history cli cli_history cli_device window)
 # The command line: its offline part (no Qt) and the part that reaches the
 # headset through the device link.
@@ -50,7 +50,7 @@ function(zarvo_layer_of file out)
         set(layer cli_device)
     elseif(file MATCHES "^Cli/")
         set(layer cli)
-    elseif(NOT file MATCHES "/" OR file MATCHES "^Session/")
+    elseif(NOT file MATCHES "/" OR file MATCHES "^(Session|HistoryTab)/")
         set(layer window)
     else()
         set(layer "")

@@ -337,6 +337,31 @@ void HistoryStore::create_at_version(const HistoryLocation& location, int versio
     QSqlDatabase::removeDatabase(text(name));
 }
 
+std::vector<std::string> HistoryStore::apps()
+{
+    QSqlDatabase db = QSqlDatabase::database(text(connection_name_), false);
+    Statement query(db, "SELECT DISTINCT app FROM sessions ORDER BY app", location_);
+    query.run();
+    std::vector<std::string> apps;
+    while (query.next())
+        apps.push_back(utf8(query.value(0)));
+    // The server's collation may differ from byte order.
+    std::sort(apps.begin(), apps.end());
+    return apps;
+}
+
+std::vector<std::string> HistoryStore::devices(const std::string& app)
+{
+    QSqlDatabase db = QSqlDatabase::database(text(connection_name_), false);
+    Statement query(db, "SELECT DISTINCT device FROM sessions WHERE app = ? ORDER BY device", location_);
+    query.bind(app).run();
+    std::vector<std::string> devices;
+    while (query.next())
+        devices.push_back(utf8(query.value(0)));
+    std::sort(devices.begin(), devices.end());
+    return devices;
+}
+
 int HistoryStore::schema_version()
 {
     QSqlDatabase db = QSqlDatabase::database(text(connection_name_), false);

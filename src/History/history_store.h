@@ -64,6 +64,10 @@ public:
     // `before` (when given), oldest first.
     std::vector<HistoryEntry> newest(const HistoryFilter& filter, int count, std::optional<double> before = {});
 
+    // The apps in the history, and the headset models an app ran on, each in byte order.
+    std::vector<std::string> apps();
+    std::vector<std::string> devices(const std::string& app);
+
     int schema_version();
     const HistoryLocation& location() const { return location_; }
 

@@ -2,11 +2,11 @@
 
 #include "Cli/baseline_source.h"
 #include "Cli/session_input.h"
-#include "Common/paths.h"
 #include "Data/csv_reader.h"
 #include "Data/history_baseline.h"
 #include "Data/summary_keys.h"
 #include "Data/utf8.h"
+#include "History/history_location.h"
 #include "History/history_store.h"
 
 #include <CLI/CLI.hpp>
@@ -18,8 +18,6 @@
 namespace zarvo::cli {
 
 namespace {
-
-constexpr const char* history_variable = "ZARVO_HISTORY";
 
 // Names are kept as the text that JSON and the report will show.
 std::string as_text(const std::string& text) { return markup_text(text); }
@@ -310,20 +308,12 @@ BaselineSummary history_baseline(const BaselineRequest& request)
 HistoryLocation history_location(const std::optional<std::string>& url)
 {
     try {
-        if (url)
-            return parse_history_url(*url);
-        if (const char* named = std::getenv(history_variable); named && *named)
-            return parse_history_url(named);
+        return zarvo::history_location(url);
     } catch (const HistoryUrlError& error) {
         throw UsageError(error.what());
-    }
-    HistoryLocation location;
-    try {
-        location.path = path_to_utf8(get_user_dir() / "history.sqlite");
     } catch (const std::exception& error) {
         throw UsageError(std::string("cannot make the user data folder for the history: ") + error.what());
     }
-    return location;
 }
 
 HistoryEntry entry_of_log(const std::string& log_file, const std::optional<std::string>& build,
