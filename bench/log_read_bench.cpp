@@ -4,13 +4,13 @@
 #include "Data/csv_reader.h"
 #include "Data/log_parser.h"
 #include "log_generator.h"
+#include "support/temp_dir.h"
 
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <random>
 #include <sstream>
 
 namespace zarvo::bench {
@@ -40,7 +40,7 @@ public:
     std::size_t size(std::size_t rows) { return sizes_.at(rows); }
 
 private:
-    fs::path root_ = fs::temp_directory_path() / ("zarvo-bench-" + std::to_string(std::random_device{}()));
+    fs::path root_ = zarvo::test::make_temp_dir("zarvo-bench");
     std::map<std::size_t, fs::path> dirs_;
     std::map<std::size_t, std::size_t> sizes_;
 };

@@ -12,6 +12,7 @@
 
 #include "Data/csv_reader.h"
 #include "log_generator.h"
+#include "support/temp_dir.h"
 
 #include <algorithm>
 #include <chrono>
@@ -21,7 +22,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <random>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -53,7 +53,7 @@ void check(bool holds, const char* what)
 int read_kinds(const fs::path& original)
 {
     // A store of its own: the file grows here, the original stays.
-    const fs::path dir = fs::temp_directory_path() / ("zarvo-compare-" + std::to_string(std::random_device{}()));
+    const fs::path dir = zarvo::test::make_temp_dir("zarvo-compare");
     const fs::path store = dir / "Performance";
     fs::create_directories(store);
     const fs::path log = store / "run-alpha-performance-1.csv";

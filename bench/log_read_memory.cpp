@@ -8,12 +8,12 @@
 
 #include "Data/csv_reader.h"
 #include "log_generator.h"
+#include "support/temp_dir.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <string>
 
 #include <sys/resource.h>
@@ -43,7 +43,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const auto rows = static_cast<std::size_t>(std::strtoull(argv[1], nullptr, 10));
-    const fs::path dir = fs::temp_directory_path() / ("zarvo-memory-" + std::to_string(std::random_device{}()));
+    const fs::path dir = zarvo::test::make_temp_dir("zarvo-memory");
     fs::create_directories(dir / "Performance");
     const std::size_t file_size =
         zarvo::bench::write_realistic_log(dir / "Performance" / "run-alpha-performance-1.csv", rows);

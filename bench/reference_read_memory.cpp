@@ -9,6 +9,7 @@
 #include "Data/csv_reader.h"
 #include "Data/log_stream.h"
 #include "log_generator.h"
+#include "support/temp_dir.h"
 
 #include <chrono>
 #include <cstdio>
@@ -16,7 +17,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
 #include <sys/resource.h>
@@ -59,8 +59,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const auto count = static_cast<std::size_t>(std::strtoull(argv[2], nullptr, 10));
-    const fs::path dir = fs::temp_directory_path() / ("zarvo-reference-" + std::to_string(std::random_device{}()));
-    fs::create_directories(dir);
+    const fs::path dir = zarvo::test::make_temp_dir("zarvo-reference");
     const fs::path file = dir / "reference.csv";
     const std::size_t file_size = std::strcmp(argv[1], "log") == 0 ? zarvo::bench::write_realistic_log(file, count)
                                                                     : write_binary(file, count);

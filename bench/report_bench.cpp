@@ -6,6 +6,7 @@
 
 #include "Report/session_report.h"
 #include "realistic_samples.h"
+#include "support/temp_dir.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,11 +35,11 @@ ReportInput input_of(std::size_t count, bool with_reference)
 void BM_WriteReport(benchmark::State& state)
 {
     const ReportInput input = input_of(static_cast<std::size_t>(state.range(0)), state.range(1) != 0);
-    const fs::path file = fs::temp_directory_path() / "zarvo-report-bench.html";
+    const zarvo::test::TempDir dir("zarvo-report-bench");
+    const fs::path file = dir.path() / "report.html";
     for (auto _ : state)
         write_report(file, input);
     state.counters["bytes"] = static_cast<double>(fs::file_size(file));
-    fs::remove(file);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_WriteReport)

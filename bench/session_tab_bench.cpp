@@ -7,11 +7,11 @@
 #include "Common/shared_value.h"
 #include "Data/session_summary.h"
 #include "Session/session_tab.h"
+#include "support/temp_dir.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFrame>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -85,8 +85,8 @@ void BM_ShowReview(benchmark::State& state)
         parent.show();
 
     // A reference, so that every hand-off also compares.
-    QTemporaryDir dir;
-    const QString reference = dir.filePath("reference.csv");
+    const zarvo::test::TempDir dir("zarvo-session-tab-bench");
+    const QString reference = QString::fromStdString((dir.path() / "reference.csv").string());
     {
         std::ofstream out(reference.toStdString());
         out << "header\n";

@@ -104,7 +104,7 @@ void BM_ColumnExtremes(benchmark::State& state)
 {
     static const TimelineSeries series = timeline_series(*samples(million, 0));
     for (auto _ : state)
-        benchmark::DoNotOptimize(column_extremes(series.fps, -0.5, million - 0.5, 700));
+        benchmark::DoNotOptimize(column_extremes(series.fps, series.clock, -0.5, million - 0.5, 700));
 }
 BENCHMARK(BM_ColumnExtremes)->Unit(benchmark::kMillisecond);
 

@@ -34,7 +34,9 @@ void parse(const std::string& bytes)
                                        std::bit_cast<std::uint64_t>(t));
         }
     } catch (const zarvo::LogFormatError& error) {
-        check(error.line() >= 1 && error.column() <= zarvo::log_column_count);
+        // Only a double quote never closed may lie past the twentieth column.
+        check(error.line() >= 1 && (error.column() <= zarvo::log_column_count ||
+                                    std::string_view(error.what()).find("never closed") != std::string_view::npos));
     }
 }
 
@@ -59,6 +61,37 @@ void quick_against_exact(const std::string& text)
     check(quick_error == exact_error && quick.size() == exact.size());
     for (std::size_t i = 0; i < quick.size(); ++i) {
         zarvo::ZarvoData a = quick[i];
+        zarvo::ZarvoData b = exact[i];
+        check(std::bit_cast<std::uint64_t>(a.cpu_temperature.value) ==
+                  std::bit_cast<std::uint64_t>(b.cpu_temperature.value) &&
+              std::bit_cast<std::uint64_t>(a.gpu_temperature.value) ==
+                  std::bit_cast<std::uint64_t>(b.gpu_temperature.value));
+        a.cpu_temperature.value = a.gpu_temperature.value = b.cpu_temperature.value = b.gpu_temperature.value = 0;
+        check(a == b);
+    }
+}
+
+// The bytes read in pieces side by side against the exact reading of them.
+void pieces_against_exact(const std::string& bytes)
+{
+    const auto outcome = [&](zarvo::RowReading reading, std::vector<zarvo::ZarvoData>& samples) {
+        std::string converted;
+        try {
+            zarvo::parse_log_bytes_from(bytes, "fuzz.csv", zarvo::LogPlace{}, samples, converted, reading);
+        } catch (const zarvo::LogFormatError& error) {
+            return std::string(error.what()) + '|' + std::to_string(error.line()) + '|' + error.cell();
+        }
+        return std::string();
+    };
+    std::vector<zarvo::ZarvoData> pieces;
+    std::vector<zarvo::ZarvoData> exact;
+    const std::string error = outcome(zarvo::RowReading::exact_only, exact);
+    check(outcome(zarvo::RowReading::quick_in_parallel, pieces) == error);
+    if (!error.empty())
+        return;  // a failed read leaves some samples of rows before the fault, no matter which
+    check(pieces.size() == exact.size());
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        zarvo::ZarvoData a = pieces[i];
         zarvo::ZarvoData b = exact[i];
         check(std::bit_cast<std::uint64_t>(a.cpu_temperature.value) ==
                   std::bit_cast<std::uint64_t>(b.cpu_temperature.value) &&
@@ -107,6 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     parse(bytes);
     quick_against_exact(bytes);
+    pieces_against_exact(bytes);
     name_rule(bytes);
     numbers(bytes);
     return 0;

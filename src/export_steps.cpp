@@ -2,6 +2,7 @@
 
 #include "Common/adb_manager.h"
 #include "Common/error_log.h"
+#include "Common/messages.h"
 #include "Common/notice.h"
 #include "Common/paths.h"
 #include "Common/zarvo_helper.h"
@@ -36,17 +37,6 @@ constexpr const char* export_lock_blocked_text =
     "folder, or a file that may not be changed, is in its place. Remove it (or make it writable), then export "
     "again. Nothing was changed.";
 
-bool is_permission_error(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const PermissionError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 // The lead line of a failed pull's error record, then adb's own words.
 std::string failed_pull_report(const fs::path& folder, const PullOutcome& pull, bool earlier_back)
 {
@@ -56,19 +46,6 @@ std::string failed_pull_report(const fs::path& folder, const PullOutcome& pull, 
     text += earlier_back ? "; the earlier export was kept" : "; the earlier export is still set aside";
     if (!pull.adb_output.empty())
         text += ". adb said:\n" + pull.adb_output;
-    return text;
-}
-
-// A translated text with its "%1", "%2" filled in after translation, so that
-// the catalogue keys stay free of paths.
-std::string filled_in(std::string text, std::initializer_list<std::string> values)
-{
-    int number = 1;
-    for (const std::string& value : values) {
-        const std::string mark = "%" + std::to_string(number++);
-        if (const auto at = text.find(mark); at != std::string::npos)
-            text.replace(at, mark.size(), value);
-    }
     return text;
 }
 
@@ -165,7 +142,7 @@ ExportOutcome run_export_steps(ADBManager& adb)
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         const bool back = put_back(kept);
-        if (is_permission_error(failure) && back)
+        if (is_kind<PermissionError>(failure) && back)
             std::rethrow_exception(failure);  // the "File" notice: a file held open
         set_log_text(error_report(failure));
         return told(failure_notice(failure, &kept, back), false);
@@ -189,7 +166,7 @@ ExportOutcome run_export_steps(ADBManager& adb)
 ExportOutcome failed_export(const std::exception_ptr& failure)
 {
     // A file held open gets the "File" notice, any other failure its own words.
-    if (is_permission_error(failure))
+    if (is_kind<PermissionError>(failure))
         return {{}, failure, false};
     set_log_text(error_report(failure));
     return told(failure_notice(failure, nullptr, true), false);

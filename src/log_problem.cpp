@@ -7,31 +7,18 @@
 #include <filesystem>
 #include <initializer_list>
 #include <string_view>
-#include <vector>
 
 namespace zarvo {
 namespace {
 
-// The translation of `key` with %1, %2, ... replaced by `values` in order.
-std::string filled(const std::string& key, std::initializer_list<std::string> values)
+// The translation of `key` with its marks filled in, without the line feed
+// that ends every translation.
+std::string filled(const std::string& key, std::initializer_list<std::string_view> values)
 {
     std::string translated = _(key);
     if (!translated.empty() && translated.back() == '\n')
         translated.pop_back();
-    // One pass, so that a value holding "%2" (an app may be named so) stays as it is.
-    const std::vector<std::string> by_number(values);
-    std::string text;
-    for (std::size_t at = 0; at < translated.size(); ++at) {
-        const char next = at + 1 < translated.size() ? translated[at + 1] : '\0';
-        if (translated[at] == '%' && next >= '1' && next <= '9' &&
-            static_cast<std::size_t>(next - '1') < by_number.size()) {
-            text += by_number[static_cast<std::size_t>(next - '1')];
-            ++at;
-        } else {
-            text += translated[at];
-        }
-    }
-    return text;
+    return filled_in(translated, values);
 }
 
 std::string bare_name(const std::string& file)

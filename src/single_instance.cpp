@@ -4,6 +4,7 @@
 #include "Common/messages.h"
 #include "Data/utf8.h"
 #include "lock_file.h"
+#include "window_title.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -120,14 +121,11 @@ RefusalNotice already_running_notice()
 
 RefusalNotice blocked_lock_notice(const std::filesystem::path& lock_path)
 {
-    const std::string title = "ZARVO Performance Tool";
-    const QString text =
-        QString::fromStdString(_("Cannot take the lock %1 that keeps a second copy of the tool from starting: a "
-                                 "folder, or a file that may not be changed, is in its place. Remove it (or make "
-                                 "it writable), then start the tool again. Until then a second copy of the tool "
-                                 "is not refused."))
-            .arg(to_qstring(lock_path));
-    return {title, text.toStdString()};
+    return {window_title,
+            filled_in(_("Cannot take the lock %1 that keeps a second copy of the tool from starting: a folder, or "
+                        "a file that may not be changed, is in its place. Remove it (or make it writable), then "
+                        "start the tool again. Until then a second copy of the tool is not refused."),
+                      {path_to_utf8(lock_path)})};
 }
 
 }  // namespace zarvo

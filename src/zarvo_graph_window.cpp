@@ -7,6 +7,7 @@
 #include "Data/errors.h"
 #include "Data/utf8.h"
 #include "icon.h"
+#include "window_title.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -128,7 +129,7 @@ void ZarvoGraphWindow::init()
             set_log_text("cannot write the window icon to tmp.ico: " + file.errorString().toStdString());
         }
     }
-    root->setWindowTitle("ZARVO Performance Tool");
+    root->setWindowTitle(window_title);
     root->setFixedSize(1344, 768);
 
     tab_parent = new QTabWidget(root);

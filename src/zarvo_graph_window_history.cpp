@@ -27,7 +27,7 @@ void ZarvoGraphWindow::add_session_to_history()
         session_tab->show_history_outcome(session_text("No session to add: the Performance tab shows no app's log."));
         return;
     }
-    HistoryEntry entry = history_entry_of(*review->samples, review->summary, review->incidents);
+    HistoryEntry entry = history_entry_of(*review->samples, review->summary, review->incidents, review->causes);
     entry.app = markup_text(*review->app);
     entry.build = markup_text(build_from_log(*review->samples));
     entry.device = markup_text(get_device().device_name.get());

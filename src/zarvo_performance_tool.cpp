@@ -9,6 +9,7 @@
 #include "notice_box.h"
 #include "program_options.h"
 #include "single_instance.h"
+#include "window_title.h"
 #include "zarvo_graph_window.h"
 
 #include "Common/notice.h"
@@ -92,7 +93,7 @@ bool has_no_screen()
 void raise_window()
 {
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (!window->isVisible() || window->windowTitle() != "ZARVO Performance Tool")
+        if (!window->isVisible() || window->windowTitle() != zarvo::window_title)
             continue;
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
         window->raise();

@@ -42,10 +42,6 @@ using test::record_on;
 using test::start_service;
 
 const test::Notice device_notice{"ADB", "Zarvo Device not found，please connect with usb\n"};
-// The record of a device that answers with no package list says so.
-const std::string no_package_list =
-    "No Zarvo VR Device answered: \"adb shell pm list packages\" printed no package (the headset is unplugged or "
-    "not authorised)";
 const test::Notice adb_notice{"ADB", "adb not found, please add adb to environment variables.\n"};
 const test::Notice adb_not_runnable_notice{
     "ADB", "adb is there but cannot be run: the file is not executable. Please make it executable or replace it.\n"};
@@ -199,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
                  .calls = {list_packages, list_packages},
                  .running = "",
                  .notices = {device_notice},
-                 .log = {no_package_list, "Zarvo Device not found，please connect with usb\n"},
+                 .log = {"", "Zarvo Device not found，please connect with usb\n"},
                  .status = Status::Disconnected},
         PollCase{.name = "OtherAndroidDevice",
                  .headset = test::other_android_device,
@@ -299,6 +295,63 @@ INSTANTIATE_TEST_SUITE_P(
                  .notices = {},
                  .log = {},
                  .status = Status::Connected}),
+    test::row_name);
+
+// With no headset the check sequence records the package list as adb printed
+// it (nothing at all here, so an empty record), then the notice's words in
+// the user's language, on each path that runs the sequence.
+struct NoHeadsetCase {
+    const char* name;
+    const char* locale;
+    HeadsetState (*headset)();
+    std::string package_list;
+    std::string notice_text;
+    void (*run)(ADBManager& manager, const fs::path& home);
+};
+
+class NoHeadsetRecord : public AdbManagerTest, public testing::WithParamInterface<NoHeadsetCase> {};
+
+TEST_P(NoHeadsetRecord, IsThePackageListUnchanged)
+{
+    const NoHeadsetCase& row = GetParam();
+    restart_core_services(row.locale);
+    headset.set_state(row.headset());
+
+    row.run(manager, home.path());
+    row.run(manager, home.path());
+
+    EXPECT_EQ(home.error_log_messages(), (std::vector<std::string>{row.package_list, row.notice_text}))
+        << home.error_log_text();
+    EXPECT_EQ(notices.notices(), (std::vector<test::Notice>{{"ADB", row.notice_text}}));
+    EXPECT_EQ(headset.calls(), expand({list_packages, list_packages}));
+}
+
+void poll(ADBManager& manager, const fs::path&)
+{
+    manager.get_csv(get_temp_csv_dir());
+}
+
+void export_logs(ADBManager& manager, const fs::path& home)
+{
+    fs::create_directories(home / "export");
+    manager.export_csv(home / "export");
+}
+
+const std::string other_device_packages =
+    "package:android\npackage:com.android.settings\npackage:com.google.android.gms\n"
+    "package:com.sec.android.app.launcher";
+const std::string not_found_en = "Zarvo Device not found，please connect with usb\n";
+const std::string not_found_zh = "未连接到Zarvo设备，请使用usb线连接设备。\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NoHeadsetRecord,
+    testing::Values(
+        NoHeadsetCase{"PollInEnglish", "en_US.UTF-8", test::no_headset, "", not_found_en, poll},
+        NoHeadsetCase{"PollInChinese", "zh_CN.UTF-8", test::no_headset, "", not_found_zh, poll},
+        NoHeadsetCase{"ExportInEnglish", "en_US.UTF-8", test::no_headset, "", not_found_en, export_logs},
+        NoHeadsetCase{"ExportInChinese", "zh_CN.UTF-8", test::no_headset, "", not_found_zh, export_logs},
+        NoHeadsetCase{"OtherDeviceInChinese", "zh_CN.UTF-8", test::other_android_device, other_device_packages,
+                      not_found_zh, poll}),
     test::row_name);
 
 // Failures of one exchange: each row calls execute_command twice with a pull.

@@ -1,6 +1,6 @@
 // The real program, started as a user would (from its own directory, with the
 // stand-in adb beside it and a home directory of its own) in a real X window
-// under Xvfb. ctest runs this program inside xvfb-run; notices are found and
+// under Xvfb. ctest runs this program on an Xvfb of its own (support/with_xvfb.sh); notices are found and
 // closed with xdotool.
 
 #include "Data/utf8.h"
@@ -37,10 +37,8 @@ using namespace std::chrono_literals;
 using test::Calls;
 
 const std::string device_not_found = "Zarvo Device not found，please connect with usb\n";
-// The record of a headset that answers with no package list.
-const std::string no_package_list =
-    "No Zarvo VR Device answered: \"adb shell pm list packages\" printed no package (the headset is unplugged or "
-    "not authorised)";
+// With no headset the package list is recorded as adb printed it: empty.
+const std::string no_package_list;
 
 // Every file of a folder and its bytes; empty when the folder is missing.
 std::map<std::string, std::string> folder_content(const fs::path& folder)

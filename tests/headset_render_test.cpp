@@ -1,5 +1,5 @@
 // The Device tab with its Headset list and Wi-Fi buttons, and the Wi-Fi
-// dialog, on a real X display: ctest runs this program inside xvfb-run with
+// dialog, on a real X display: ctest runs this program on an Xvfb of its own (support/with_xvfb.sh) with
 // QT_QPA_PLATFORM=xcb. The pictures are saved as device_tab.png and
 // wifi_dialog.png in the build directory for a person to look at.
 

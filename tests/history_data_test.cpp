@@ -4,6 +4,7 @@
 #include "Data/history_baseline.h"
 #include "Data/history_entry.h"
 #include "Data/history_url.h"
+#include "Data/session_clock.h"
 #include "support/named_rows.h"
 #include "support/session_logs.h"
 
@@ -171,22 +172,33 @@ TEST(Baseline, MedianSummaryTakesEachKeyFromTheSessionsThatHaveIt)
     EXPECT_EQ(summary[SummaryRow::fps_minimum], std::nullopt);
 }
 
-TEST(HistoryEntryOf, HoldsTheShownSummaryAndCountsIncidentsByKind)
+TEST(HistoryEntryOf, HoldsTheShownSummaryAndCountsIncidentsByKindAndCause)
 {
     std::vector<ZarvoData> samples = test::steady_samples(10);
+    // Stamped in milliseconds: the start is still in seconds.
+    for (ZarvoData& sample : samples)
+        sample.timeStamp *= 1000;
     samples[3].fps = 50;
     samples[4].fps = 50;
     samples[7].fps = 40;
+    samples[8].cpu_temperature = Temperature::real(55);
     samples.back().sdk_version = "2.0.1";
-    const SessionSummary summary = summarize_session(samples);
+    const auto unit = clock_unit(samples);
+    const SessionSummary summary = summarize_session(samples, unit);
     const auto incidents = find_incidents(samples);
-    const HistoryEntry entry = history_entry_of(samples, summary, incidents);
+    std::vector<std::optional<CauseFinding>> causes = find_causes(samples, incidents);
+    ASSERT_EQ(causes.size(), 3u);
+    ASSERT_TRUE(causes[0] && causes[1]);
+    causes[1]->cause = IncidentCause::gpu_bound;
+    const HistoryEntry entry = history_entry_of(samples, summary, incidents, causes);
     EXPECT_EQ(entry.samples, 10);
     EXPECT_EQ(entry.start, 1'700'000'000);
     EXPECT_EQ(entry.duration, 9);
     EXPECT_EQ(entry.summary.at("fps_min"), 40);
     EXPECT_EQ(entry.summary.at("fps_avg"), shown_value(SummaryRow::fps_average, *summary[SummaryRow::fps_average]));
-    EXPECT_EQ(entry.incidents, (std::vector<IncidentCount>{{"low_fps", "", 2}}));
+    EXPECT_EQ(entry.incidents, (std::vector<IncidentCount>{{"cpu_temperature", "", 1},
+                                                           {"low_fps", "gpu_bound", 1},
+                                                           {"low_fps", std::string(cause_key(causes[0]->cause)), 1}}));
     EXPECT_EQ(build_from_log(samples), "2.0.1");
     EXPECT_EQ(build_from_log({}), "");
 }

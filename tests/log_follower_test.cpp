@@ -134,6 +134,14 @@ TEST_P(FollowSteps, ReadsAsAWholeReadAndSaysWhatChanged)
 }
 
 const std::string ten = header + rows(0, 10);
+// The first `cells` cells of `row` with the comma after each.
+std::string first_cells(const std::string& row, std::size_t cells)
+{
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < cells; ++i)
+        at = row.find(',', at) + 1;
+    return row.substr(0, at);
+}
 std::string changed_digit(std::string text, std::size_t row_index)
 {
     const std::size_t at = text.find(row(row_index)) + 3;
@@ -180,6 +188,9 @@ INSTANTIATE_TEST_SUITE_P(
         FollowCase{.name = "QuotedBreakInTheNewRows", .first = "h\n1\n",
                    .then = "h\n1\n1,2,3,4,5,6,7,8,9,10,11,12,\"a\nb\"\n4\n", .change = SamplesChange::appended,
                    .kept = 1},
+        FollowCase{.name = "QuotedCellCutOnItsLineThenClosed", .first = ten + first_cells(row(10), 12) + "\"1.",
+                   .then = ten + first_cells(row(10), 12) + "\"1.\n2\"\n",
+                   .change = SamplesChange::appended, .kept = 10},
         FollowCase{.name = "ByteOrderMark", .first = "\xEF\xBB\xBF" + ten, .then = "\xEF\xBB\xBF" + ten + row(10),
                    .change = SamplesChange::appended, .kept = 10}),
     test::row_name);
@@ -195,6 +206,23 @@ TEST_F(Following, ABadNewRowFailsAsAWholeReadWithNoSamples)
     follow(ten + row(10) + "\xFF\n");
     follow(ten + rows(10, 12));
     EXPECT_EQ(held.size(), 12u);
+}
+
+TEST_F(Following, ALoneDoubleQuoteFailsOnceTheRowsAfterItCome)
+{
+    // Open on its own line at the end, the row may still be written.
+    const std::string lone = row(10).substr(0, row(10).find(',') + 1) + "\"";
+    follow(ten + lone);
+    EXPECT_EQ(held.size(), 10u);
+    test::write_file(file, ten + lone + "\n" + rows(11, 20));
+    try {
+        follower.read(file, held);
+        FAIL() << "the log was read";
+    } catch (const LogFormatError& error) {
+        EXPECT_EQ(error.line(), 12u);
+        EXPECT_EQ(error.column(), 2u);
+    }
+    EXPECT_TRUE(held.empty());
 }
 
 // The chart updater keeps the samples on screen through a failed re-read.

@@ -1,4 +1,5 @@
 #include "Data/log_parser.h"
+#include "Data/text_encoding.h"
 #include "support/named_rows.h"
 #include "support/samples.h"
 
@@ -81,17 +82,34 @@ struct LogCase {
 
 class LogText : public testing::TestWithParam<LogCase> {};
 
+// The text as a log's bytes, read in pieces side by side.
+std::vector<ZarvoData> parse_in_pieces(const std::string& text, const std::string& file)
+{
+    std::vector<ZarvoData> samples;
+    std::string converted;
+    parse_log_bytes_from(text, file, LogPlace{}, samples, converted, RowReading::quick_in_parallel);
+    return samples;
+}
+
 TEST_P(LogText, ParsesToTheSamplesOrNamesTheBadCell)
 {
     const auto& c = GetParam();
-    for (const auto reading : {RowReading::quick_first, RowReading::exact_only}) {
-        SCOPED_TRACE(reading == RowReading::exact_only ? "exact only" : "quick first");
+    const auto parse = [&](RowReading reading) {
+        return reading == RowReading::quick_in_parallel ? parse_in_pieces(c.text, "run-alpha-performance.csv")
+                                                        : parse_log_text(c.text, "run-alpha-performance.csv", reading);
+    };
+    for (const auto reading : {RowReading::quick_first, RowReading::exact_only, RowReading::quick_in_parallel}) {
+        // As a log's bytes the text is UTF-8 only where the workstation reads it so.
+        if (reading == RowReading::quick_in_parallel && !default_encoding_is_utf8())
+            continue;
+        SCOPED_TRACE(reading == RowReading::exact_only ? "exact only"
+                     : reading == RowReading::quick_first ? "quick first" : "in pieces");
         if (!c.bad) {
-            EXPECT_EQ(describe(parse_log_text(c.text, "run-alpha-performance.csv", reading)), describe(c.samples));
+            EXPECT_EQ(describe(parse(reading)), describe(c.samples));
             continue;
         }
         try {
-            parse_log_text(c.text, "run-alpha-performance.csv", reading);
+            parse(reading);
             ADD_FAILURE() << "the log was read";
         } catch (const LogFormatError& error) {
             EXPECT_EQ(error.file(), "run-alpha-performance.csv");
@@ -143,7 +161,9 @@ INSTANTIATE_TEST_SUITE_P(
         LogCase{"HeaderOnlyWithoutBreak", "timeStamp,fps", {}},
         LogCase{"HeaderOfNumbersIsSkipped", "17,72\n1\n", {counting(1)}},
         LogCase{"EmptyFirstLineIsTheHeader", "\n1,2\n", {counting(2)}},
-        LogCase{"HeaderWithBadCellsIsSkipped", "a,,72.0,\"x\n", {}},
+        LogCase{"HeaderWithBadCellsIsSkipped", "a,,72.0,\"x\n\"\n", {}},
+        LogCase{"QuoteLeftOpenInTheHeader", "a,\"x\n1\n", {}, BadCell{1, 2, "\"x"}},
+        LogCase{"HeaderCutInsideAQuote", "a,\"x", {}},
         LogCase{"LineFeeds", "h\n1\n1,2\n", {counting(1), counting(2)}},
         LogCase{"CarriageReturnLineFeeds", "h\r\n1\r\n1,2\r\n", {counting(1), counting(2)}},
         LogCase{"CarriageReturns", "h\r1\r1,2\r", {counting(1), counting(2)}},
@@ -162,8 +182,19 @@ INSTANTIATE_TEST_SUITE_P(
                 {with_single_pass(counting(12), "a\"b\"")}},
         LogCase{"TextAfterClosingQuote", "h\n" + twelve_then("\"ab\"c\"d") + "\n",
                 {with_single_pass(counting(12), "abc\"d")}},
-        LogCase{"QuoteLeftOpenRunsToTheEnd", "h\n" + twelve_then("\"ab\n1,2\n"),
-                {with_single_pass(counting(12), "ab\n1,2\n")}},
+        LogCase{"QuoteLeftOpenFailsWhereItOpened", "h\n" + twelve_then("\"ab\n1,2\n"), {}, BadCell{2, 13, "\"ab"}},
+        // One double quote alone in a cell would take every row after it as
+        // that cell's text.
+        LogCase{"LoneDoubleQuoteSwallowsTheRestOfTheLog",
+                "h\n" + full_row + "\n" + twelve_then("\",35,60,900,950,40.25,41.35, 1.2.0 ") + "\n" + full_row +
+                    "\n" + full_row + "\n",
+                {}, BadCell{3, 13, "\",35,60,900,950,40.25,41.35, 1.2.0 "}},
+        LogCase{"LoneDoubleQuoteInAWholeColumn", "h\n1,\"\n" + full_row + "\n", {}, BadCell{2, 2, "\""}},
+        LogCase{"LoneDoubleQuotePastTheTwentiethCell", "h\n" + full_row + ",x,\"\n" + full_row + "\n", {},
+                BadCell{2, 22, "\""}},
+        LogCase{"LoneDoubleQuoteAfterABadCell", "h\n1,x,\"\n1\n", {}, BadCell{2, 2, "x"}},
+        LogCase{"ClosedQuoteAfterALoneQuoteCloses", "h\n" + twelve_then("\"\n1\"") + "\n1\n",
+                {with_single_pass(counting(12), "\n1"), counting(1)}},
         LogCase{"EmptyQuotedCellIsNotAMissingColumn", "h\n\"\"\n", {}, BadCell{2, 1, ""}}),
     test::row_name);
 
@@ -228,8 +259,17 @@ INSTANTIATE_TEST_SUITE_P(
                 .samples = {}, .bad = BadCell{3, 2, "x"}},
         LogCase{.name = "ShorterRowWithBreakBeforeTheLast", .text = "h\n" + full_row + "\n1,\n" + full_row,
                 .samples = {}, .bad = BadCell{3, 2, ""}},
-        LogCase{.name = "CutInsideAQuotedCell", .text = "h\n" + full_row + "\n" + full_row_cut(12, "\"a,\nb"),
-                .samples = {full_row_sample()}}),
+        // A quote still open at the end is a row being written only while
+        // it opened on the row's last line: past a line break it would be a
+        // lone quote taking the rows after it.
+        LogCase{.name = "CutInsideAQuotedCell", .text = "h\n" + full_row + "\n" + full_row_cut(12, "\"a,b"),
+                .samples = {full_row_sample()}},
+        LogCase{.name = "CutInsideAQuotedCellAfterItsLineBreak",
+                .text = "h\n" + full_row + "\n" + full_row_cut(12, "\"a,\nb"), .samples = {},
+                .bad = BadCell{3, 13, "\"a,"}},
+        LogCase{.name = "QuoteOpenInTheTwentiethCellOfTheLastRow",
+                .text = "h\n" + full_row + "\n" + full_row_cut(19, "\"1.2"), .samples = {},
+                .bad = BadCell{3, 20, "\"1.2"}}),
     test::row_name);
 
 TEST(LogText, TemperaturesAreRoundedRealNumbers)
@@ -259,6 +299,19 @@ TEST(LogText, ErrorMessageNamesFileLineColumnFieldAndCell)
         EXPECT_STREQ(error.what(),
                      "/store/run-alpha-performance.csv, line 2, column 15 (gpu_utilization): the cell "
                      "\"bad\\nline\" is not a whole number of at most 64 bits");
+    }
+}
+
+TEST(LogText, ErrorMessageNamesWhereAQuoteNeverClosedOpened)
+{
+    for (const auto reading : {RowReading::quick_first, RowReading::exact_only}) {
+        try {
+            parse_log_text("h\n1,2\n1,\"\n" + std::string(1000, '7') + "\n3\n", "run.csv", reading);
+            FAIL() << "the log was read";
+        } catch (const LogFormatError& error) {
+            EXPECT_STREQ(error.what(),
+                         "run.csv, line 3, column 2 (fps): the cell \"\"\" opens a double quote that is never closed");
+        }
     }
 }
 

@@ -1,9 +1,14 @@
 #include "Common/messages.h"
 #include "Common/zarvo_helper.h"
+#include "Data/incident_cause.h"
 #include "support/named_rows.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace zarvo {
 namespace {
@@ -77,15 +82,68 @@ TEST(Catalogue, PathMarkerIsKeptByTheChineseText)
         with_two += markers(english, "%2");
         ++walked;
     }
-    EXPECT_EQ(with_path, 14u);
-    EXPECT_EQ(with_two, 4u);
+    EXPECT_EQ(with_path, 33u);
+    EXPECT_EQ(with_two, 17u);
     // Every entry was looked at: the notices' texts (the export's, the
     // unauthorized headset's and the second copy's among them), the start-up
-    // failures', the Session tab's with its timeline and report, and those of
+    // failures', the Session tab's with its timeline, report and incident
+    // causes with their evidence, and those of
     // logs that cannot be read (the reference's refusals, the live view's
-    // banner, adb that may not be run).
-    EXPECT_EQ(walked, 110u);
+    // banner, adb that may not be run), and the units of a log's clock.
+    EXPECT_EQ(walked, 147u);
 }
+
+// Every cause, its count in the line above the incident list and the way the
+// counts are joined have their Chinese text, with the count's marker kept.
+TEST(Catalogue, EveryCauseHasItsChineseText)
+{
+    const ZarvoHelper helper("zh_CN");
+    const auto chinese = [&](std::string_view english) {
+        const auto found = helper.zh_msg.find(std::string(english));
+        return found == helper.zh_msg.end() ? std::string() : found->second;
+    };
+    for (IncidentCause cause : incident_causes) {
+        EXPECT_NE(chinese(cause_caption(cause)), "") << cause_caption(cause);
+        EXPECT_NE(chinese(cause_count_wording(cause)).find("%1"), std::string::npos) << cause_count_wording(cause);
+    }
+    EXPECT_EQ(chinese(cause_count_joint), "%1\uFF0C%2");
+}
+
+// One pass: what a value brings in is never taken for a mark.
+struct FillCase {
+    const char* name;
+    const char* text;
+    std::vector<std::string> values;
+    const char* expected;
+};
+
+class Filler : public testing::TestWithParam<FillCase> {};
+
+TEST_P(Filler, FillsEveryMarkOnce)
+{
+    const FillCase& row = GetParam();
+    const std::vector<std::string_view> values(row.values.begin(), row.values.end());
+    EXPECT_EQ(filled_in(row.text, values), row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Filler,
+    testing::Values(
+        FillCase{"OneMark", "The export failed: %1.", {"disk full"}, "The export failed: disk full."},
+        FillCase{"FolderNamedLikeTheSecondMark", "The export failed: %1. The earlier export is kept in %2.",
+                 {"cannot move /home/100%2off/a.csv", "/home/100%2off/.ExportCSV-kept"},
+                 "The export failed: cannot move /home/100%2off/a.csv. The earlier export is kept in "
+                 "/home/100%2off/.ExportCSV-kept."},
+        FillCase{"ValueHoldsItsOwnMark", "Another export into %1 is running.", {"/home/a%1b"},
+                 "Another export into /home/a%1b is running."},
+        FillCase{"MarksOutOfOrder", "%2 then %1", {"first", "second"}, "second then first"},
+        FillCase{"MarkTwice", "%1 and %1", {"x"}, "x and x"},
+        FillCase{"MarkWithoutValue", "%1 of %3", {"a", "b"}, "a of %3"},
+        FillCase{"PercentNotAMark", "100% of %1, %0 and %", {"them"}, "100% of them, %0 and %"},
+        FillCase{"NoValues", "left as %1", {}, "left as %1"},
+        FillCase{"ChineseText", "参考日志在%1秒内没有响应，已放弃读取。", {"5"}, "参考日志在5秒内没有响应，已放弃读取。"},
+        FillCase{"SixMarks", "%1 %2 %3 %4 %5 %6", {"%6", "%5", "%4", "%3", "%2", "%1"}, "%6 %5 %4 %3 %2 %1"}),
+    test::row_name);
 
 struct LocaleCase {
     const char* name;

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -140,6 +142,49 @@ TEST(IncidentThresholds, NotANumberFindsNoFpsOrTemperatureRun)
     const std::vector<ZarvoData> samples = samples_of({{.fps = 10, .cpu = 90.0, .gpu = 90.0}});
     EXPECT_EQ(find_incidents(samples, {.fps_share = nan, .temperature = nan}), std::vector<Incident>{});
 }
+
+// The limits every view draws are the ones the incidents apply: a sample at
+// the limit is no incident, one just below it is.
+struct LimitCase {
+    const char* name;
+    double share;
+    double rate;
+    double limit;
+    std::optional<double> budget;
+};
+
+class Limits : public testing::TestWithParam<LimitCase> {};
+
+TEST_P(Limits, AreTheIncidentsOwn)
+{
+    const LimitCase& row = GetParam();
+    if (std::isnan(row.limit)) {
+        EXPECT_TRUE(std::isnan(low_fps_limit(row.share, row.rate)));
+    } else {
+        EXPECT_EQ(low_fps_limit(row.share, row.rate), row.limit);
+    }
+    EXPECT_EQ(frame_budget(row.rate), row.budget);
+    if (row.limit >= 1 && row.limit == static_cast<double>(static_cast<std::int64_t>(row.limit))) {
+        const auto at = static_cast<std::int64_t>(row.limit);
+        const auto rate = static_cast<std::int64_t>(row.rate);
+        const auto samples = samples_of({{.fps = at, .rate = rate}, {.fps = at - 1, .rate = rate}});
+        EXPECT_EQ(find_incidents(samples, {.fps_share = row.share}),
+                  (std::vector<Incident>{
+                      {.kind = low_fps, .first = 1, .length = 1, .worst = 1, .worst_value = double(at - 1)}}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Limits,
+    testing::Values(
+        // 0.07 × 100 is 7.000000000000001 in double; 1000 / 90 has no end.
+        LimitCase{"SevenPercentOfHundred", 0.07, 100, 7, 10},
+        LimitCase{"NinetyPercentOfNinety", 0.9, 90, 81, 11.111111},
+        LimitCase{"NinetyPercentOfSeventyTwo", 0.9, 72, 64.8, 13.888889},
+        LimitCase{"ThirdOfSixty", 1.0 / 3.0, 60, 20, 16.666667},
+        LimitCase{"NoRefreshRate", 0.9, 0, 0, std::nullopt},
+        LimitCase{"RefreshRateNotANumber", 0.9, nan, nan, std::nullopt}),
+    test::row_name);
 
 }  // namespace
 }  // namespace zarvo

@@ -4,9 +4,11 @@
 
 #include "support/named_rows.h"
 #include "support/session_logs.h"
+#include "support/temp_dir.h"
 #include "support/temp_home.h"
 
 #include "Data/session_compare.h"
+#include "Data/session_incidents.h"
 #include "Data/session_summary.h"
 #include "Data/session_text.h"
 #include "Data/utf8.h"
@@ -178,6 +180,26 @@ TEST_F(ReportTest, HeaderNamesTheAppLogTimesDurationHeadsetAndVersion)
     EXPECT_EQ(data["thresholds"]["temperature"], 45.5);
 }
 
+// The page draws the limits the incidents apply, looked up by each row's
+// refresh rate, once per rate: no sum of its own in the page.
+TEST_F(ReportTest, ChartLimitsAreTheIncidentsOwn)
+{
+    std::vector<ZarvoData> samples = test::steady_samples(4);
+    samples[0].display_refresh_rate = 100;
+    samples[1].display_refresh_rate = 72;
+    samples[2].display_refresh_rate = 0;
+    samples[3].display_refresh_rate = 100;
+    ReportInput input = input_for(samples);
+    input.thresholds = IncidentThresholds{.fps_share = 0.07, .temperature = 50};
+    const nlohmann::json data = page_data(render_report(input));
+
+    const nlohmann::json& limits = data["limits"];
+    EXPECT_EQ(limits["refresh_rate"], (nlohmann::json{0, 72, 100}));
+    EXPECT_EQ(limits["fps_limit"], (nlohmann::json{0, low_fps_limit(0.07, 72), 7}));  // not 7.000000000000001
+    EXPECT_EQ(limits["frame_budget"], (nlohmann::json{nullptr, 13.888889, 10}));
+    EXPECT_EQ(*frame_budget(72), 13.888889);
+}
+
 TEST_F(ReportTest, HeaderWithoutHeadsetOrSamplesSaysSo)
 {
     const std::vector<ZarvoData> none;
@@ -185,9 +207,42 @@ TEST_F(ReportTest, HeaderWithoutHeadsetOrSamplesSaysSo)
     EXPECT_THAT(page, Not(HasSubstr("Headset</th>")));
     EXPECT_THAT(page, HasSubstr("Samples</th><td>none</td>"));
     EXPECT_THAT(page, Not(HasSubstr("First sample")));
-    EXPECT_THAT(page, HasSubstr("<tr><td colspan=\"4\">No incidents.</td></tr>"));
+    EXPECT_THAT(page, HasSubstr("<tr><td colspan=\"6\">No incidents.</td></tr>"));
     EXPECT_EQ(page_data(page)["x"].size(), 0u);
 }
+
+// The same hundred seconds written in each unit give the same header, and
+// say the unit when it is not seconds.
+struct UnitRow {
+    const char* name;
+    std::int64_t per_second;
+    const char* said;  // the "Time stamps" fact; empty for none
+};
+
+class HeaderUnitTest : public ReportTest, public testing::WithParamInterface<UnitRow> {};
+
+TEST_P(HeaderUnitTest, ReadsTheStampsInTheirUnit)
+{
+    std::vector<ZarvoData> samples = test::steady_samples(100);
+    for (ZarvoData& s : samples)
+        s.timeStamp *= GetParam().per_second;
+    const ReportInput input = input_for(samples);
+    const std::string page = render_report(input);
+    EXPECT_THAT(page, HasSubstr("First sample</th><td>2023-11-14 22:13:20 (local time)"));
+    EXPECT_THAT(page, HasSubstr("Last sample</th><td>2023-11-14 22:14:59 (local time)"));
+    EXPECT_THAT(page, HasSubstr("Duration</th><td>99 s (0:01:39)"));
+    if (*GetParam().said)
+        EXPECT_THAT(page, HasSubstr(std::string("Time stamps</th><td>") + GetParam().said + "</td>"));
+    else
+        EXPECT_THAT(page, Not(HasSubstr("Time stamps</th>")));
+    EXPECT_EQ(suggested_report_name(input), "com.example.game 2023-11-14 22-13-20.html");
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, HeaderUnitTest,
+                         testing::Values(UnitRow{"seconds", 1, ""}, UnitRow{"milliseconds", 1000, "in milliseconds"},
+                                         UnitRow{"microseconds", 1'000'000, "in microseconds"},
+                                         UnitRow{"nanoseconds", 1'000'000'000, "in nanoseconds"}),
+                         test::row_name);
 
 TEST_F(ReportTest, StampThatIsNoDateIsShownAsWritten)
 {
@@ -269,14 +324,68 @@ TEST_F(ReportTest, ReferenceAloneIsSummarisedWhenTheSessionHasNoSamples)
 TEST_F(ReportTest, IncidentRowsCarryTheirSpan)
 {
     std::vector<ZarvoData> samples = test::steady_samples(40);
-    for (int i = 10; i < 14; ++i)
+    for (int i = 10; i < 14; ++i) {
         samples[static_cast<std::size_t>(i)].fps = 30 + i;
+        samples[static_cast<std::size_t>(i)].gpu_utilization = 96;
+    }
     samples[20].gpu_temperature = Temperature::real(52.5);
     const std::string page = render_report(input_for(samples));
     EXPECT_THAT(page, HasSubstr("<tr tabindex=\"0\" data-first=\"10\" data-last=\"13\"><td>Low FPS</td><td>10</td>"
-                                "<td>4</td><td>40 FPS</td></tr>"));
+                                "<td>4</td><td>40 FPS</td><td class=\"cause\">GPU-bound</td>"
+                                "<td class=\"evidence\">GPU utilization 96 % at GPU level 3</td></tr>"));
+    // Heat is a temperature incident's own cause: its cells stay empty.
     EXPECT_THAT(page, HasSubstr("data-first=\"20\" data-last=\"20\"><td>GPU temperature</td><td>20</td><td>1</td>"
-                                "<td>52.5 \u2103</td>"));
+                                "<td>52.5 \u2103</td><td class=\"cause\"></td><td class=\"evidence\"></td></tr>"));
+    EXPECT_THAT(page, HasSubstr("<p class=\"causes\">Causes: 1 GPU-bound</p>"));
+}
+
+// Each log on its own clock: the session in milliseconds with a pause, the
+// reference in seconds; rows at the same time are one, and the pause is a row
+// with no value of the session halfway through it.
+TEST_F(ReportTest, ChartsPlaceEachLogOnItsOwnClockWithPausesAsGaps)
+{
+    std::vector<ZarvoData> samples = test::steady_samples(6);
+    const std::vector<std::int64_t> stamps = {5000, 6000, 7000, 47000, 48000, 49000};
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        samples[i].timeStamp = stamps[i];
+        samples[i].fps = 70 + static_cast<std::int64_t>(i);
+    }
+    samples[3].fps = 30;
+    samples[4].fps = 30;
+    const std::vector<ZarvoData> reference = test::steady_samples(4);
+    ReportInput input = input_for(samples);
+    input.reference = ReportReference{"earlier.csv", reference};
+    const std::string page = render_report(input);
+
+    const nlohmann::json data = page_data(page);
+    EXPECT_EQ(data["x"], nlohmann::json::parse("[0,1,2,3,22,42,43,44]"));
+    // 1 the session's, 2 the reference's, 3 both.
+    EXPECT_EQ(data["owners"], nlohmann::json::parse("[3,3,3,2,1,1,1,1]"));
+    EXPECT_EQ(data["columns"]["fps"], nlohmann::json::parse("[70,71,72,null,null,30,30,75]"));
+    EXPECT_EQ(data["columns"]["reference_fps"], nlohmann::json::parse("[72,72,72,72,null,null,null,null]"));
+    // The incident after the pause starts at its time, 42 s.
+    EXPECT_THAT(page, HasSubstr("data-first=\"42\" data-last=\"43\"><td>Low FPS</td><td>42</td><td>2</td>"));
+    EXPECT_THAT(page, HasSubstr("Duration</th><td>44 s"));
+    EXPECT_THAT(page, HasSubstr("Time stamps</th><td>in milliseconds</td>"));
+}
+
+TEST(ReportSeriesTest, ReducedBucketsEndAtAPause)
+{
+    // Past the limit, with a pause after sample 100,000: no bucket holds both sides.
+    std::vector<ZarvoData> samples(report_whole_sample_limit + 10);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i].timeStamp = static_cast<std::int64_t>(i + (i >= 100'000 ? 600 : 0));
+    const ChartData data = chart_data(samples, std::nullopt, 0.9);
+    ASSERT_TRUE(data.reduced());
+    ASSERT_EQ(data.bucket, 3u);
+    const auto gap = std::find_if(data.columns[0].begin(), data.columns[0].end(),
+                                  [](double v) { return std::isnan(v); });
+    ASSERT_NE(gap, data.columns[0].end());
+    const auto row = static_cast<std::size_t>(gap - data.columns[0].begin());
+    EXPECT_DOUBLE_EQ(data.x[row], (99'999.0 + 100'600.0) / 2);
+    EXPECT_DOUBLE_EQ(data.x[row - 1], 99'999);
+    EXPECT_DOUBLE_EQ(data.x[row + 1], 100'600);
+    EXPECT_EQ(data.x.size(), 2 * (33'334 + 4) + 1);
 }
 
 // ---- long sessions ----------------------------------------------------------
@@ -286,7 +395,7 @@ TEST(ReportSeriesTest, KeepsEverySampleUpToTheLimit)
     std::vector<ZarvoData> samples(report_whole_sample_limit);
     for (std::size_t i = 0; i < samples.size(); ++i)
         samples[i].fps = static_cast<std::int64_t>(i % 91);
-    const ChartData data = chart_data(samples, std::nullopt);
+    const ChartData data = chart_data(samples, std::nullopt, 0.9);
     EXPECT_FALSE(data.reduced());
     ASSERT_EQ(data.x.size(), samples.size());
     EXPECT_EQ(data.x.back(), static_cast<double>(samples.size() - 1));
@@ -303,7 +412,7 @@ TEST(ReportSeriesTest, PastTheLimitKeepsTheLowestAndHighestOfEveryBucketInOrder)
     }
     samples[77'777].fps = -1;     // one lowest value
     samples[200'001].fps = 5000;  // one highest
-    const ChartData data = chart_data(samples, std::nullopt);
+    const ChartData data = chart_data(samples, std::nullopt, 0.9);
     ASSERT_TRUE(data.reduced());
     const std::size_t bucket = data.bucket;
     EXPECT_EQ(bucket, 6u);  // ceil(250003 / 50000)
@@ -391,20 +500,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 class ReportWriteTest : public ReportTest {
 protected:
-    void SetUp() override
-    {
-        folder_ = fs::temp_directory_path() / ("zarvo-report-" + std::to_string(::testing::UnitTest::GetInstance()
-                                                                                   ->random_seed()) +
-                                               "-" + std::to_string(std::rand()));
-        fs::create_directories(folder_);
-    }
     void TearDown() override
     {
+        // A test may have taken away the right to write; the folder goes all the same.
         std::error_code ignored;
         fs::permissions(folder_, fs::perms::owner_all, ignored);
-        fs::remove_all(folder_, ignored);
     }
-    fs::path folder_;
+    const test::TempDir temp_{"zarvo-report"};
+    const fs::path folder_ = temp_.path();
     std::vector<ZarvoData> samples_ = test::steady_samples(500);
 };
 

@@ -9,12 +9,15 @@
 
 #include "Common/child_process.h"
 #include "Common/zarvo_helper.h"
+#include "Data/incident_cause.h"
 #include "Data/session_incidents.h"
 #include "Data/session_summary.h"
 #include "Data/utf8.h"
 #include "Session/session_tab.h"
 
+#include <QAbstractItemModel>
 #include <QPushButton>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <QWidget>
@@ -104,6 +107,7 @@ protected:
         review->summary = summarize_session(*review->samples);
         review->thresholds = thresholds_.get();
         review->incidents = find_incidents(*review->samples, review->thresholds);
+        review->causes = find_causes(*review->samples, review->incidents, review->thresholds);
         tab_->show_review(review);
     }
 
@@ -135,13 +139,16 @@ protected:
     void show_session_with_reference()
     {
         std::vector<ZarvoData> samples = test::steady_samples(600);
-        for (std::size_t i = 100; i < 130; ++i)
+        for (std::size_t i = 100; i < 130; ++i) {
             samples[i].fps = 40 + static_cast<std::int64_t>(i % 7);
+            samples[i].gpu_utilization = 94 + static_cast<std::int64_t>(i % 5);
+        }
         for (std::size_t i = 300; i < 340; ++i) {
             samples[i].frameTime = 20 + static_cast<std::int64_t>(i % 5);
             samples[i].cpu_temperature = Temperature::real(50.5 + static_cast<double>(i % 3));
         }
         samples[450].invalid_frame = 2;
+        samples[450].cpu_renderer_time = 17;
         show_session("com.example.game", samples);
         std::vector<ZarvoData> reference = test::steady_samples(500);
         for (std::size_t i = 0; i < reference.size(); ++i)
@@ -291,10 +298,24 @@ TEST_F(ReportInBrowserTest, OpensOfflineWithoutErrorsDrawsThreeChartsAndShowsThe
     }
     EXPECT_EQ(compared, 3 * static_cast<int>(summary_row_count));
 
+    // Every incident's cause and evidence as the tab's list gives them.
+    const QAbstractItemModel& incidents = *tab_->incident_view->model();
+    const std::regex cause_cells("<td class=\"cause\">([^<]*)</td><td class=\"evidence\">([^<]*)</td>");
+    int row = 0;
+    for (auto it = std::sregex_iterator(dom.begin(), dom.end(), cause_cells); it != std::sregex_iterator(); ++it, ++row) {
+        ASSERT_LT(row, incidents.rowCount());
+        const std::string tip = incidents.index(row, 0).data(Qt::ToolTipRole).toString().toStdString();
+        const std::string shown = incidents.index(row, 4).data().toString().toStdString();
+        EXPECT_EQ((*it)[1].str(), shown) << row;
+        EXPECT_EQ((*it)[2].str(), shown.empty() ? "" : tip.substr(0, tip.find('\n'))) << row;
+    }
+    EXPECT_EQ(row, incidents.rowCount());
+    EXPECT_THAT(dom, HasSubstr("<p class=\"causes\">Causes: 1 GPU-bound, 1 CPU-bound</p>"));
+
     // The picture, to look at.
     const fs::path picture = fs::path(ZARVO_BUILD_DIR) / "report.png";
     fs::remove(picture);
-    const ChildRun shot = browse(file, {"--screenshot=" + picture.string(), "--window-size=1280,2000",
+    const ChildRun shot = browse(file, {"--screenshot=" + picture.string(), "--window-size=1280,2400",
                                         "--hide-scrollbars"});
     ASSERT_EQ(shot.exit_status, 0) << shot.error_output;
     EXPECT_TRUE(fs::is_regular_file(picture));
@@ -323,6 +344,46 @@ TEST_F(ReportInBrowserTest, IncidentRowZoomsAllThreeChartsToItsSpan)
     // A quarter of the span either side: 29 * 0.25 = 7.25.
     EXPECT_THAT(dumped.output, HasSubstr("data-ranges=\"[[92.75,136.25],[92.75,136.25],[92.75,136.25]]\""));
     EXPECT_EQ(page_console_lines(dumped.error_output), "");
+}
+
+// A session stamped in milliseconds whose app was paused for 40 s: the charts
+// span its 79 s on its own clock, the pause a gap in each line, and the
+// reference, in seconds, runs on through the session's gap row.
+TEST_F(ReportInBrowserTest, ChartsRunOnTheLogsClockWithThePauseAsAGap)
+{
+    std::vector<ZarvoData> samples = test::steady_samples(40);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i].timeStamp = 1'700'000'000'000 + static_cast<std::int64_t>((i < 20 ? i : i + 40) * 1000);
+    show_session("com.example.paused", samples);
+    open_reference(test::steady_samples(50));
+    const fs::path file = folder_ / "paused.html";
+    save_to(file);
+    std::string page = test::read_file(file);
+    // The x range of every chart, and at the session's gap row, halfway
+    // between its samples at 19 s and 60 s, the FPS and the reference's FPS.
+    const std::string script =
+        "<script>var g = window.reportCharts;"
+        "var row = -1; for (var i = 0; i < g[0].numRows(); ++i) {"
+        "  if (g[0].getValue(i, 0) === 39.5) { row = i; break; } }"
+        "document.body.setAttribute('data-extremes', JSON.stringify(g.map(function (c) { return c.xAxisExtremes(); })));"
+        "document.body.setAttribute('data-gap', String(g[0].getValue(row, 0)) + ':' + String(g[0].getValue(row, 1)) +"
+        "  ':' + String(g[0].getValue(row, 4)));</script>";
+    page.insert(page.rfind("</body>"), script);
+    const fs::path scripted = folder_ / "scripted-paused.html";
+    test::write_file(scripted, page);
+
+    const ChildRun dumped = browse(scripted, {"--dump-dom"});
+    ASSERT_EQ(dumped.exit_status, 0) << dumped.error_output;
+    EXPECT_THAT(dumped.output, HasSubstr("<pre id=\"page-errors\" hidden=\"\"></pre>"));
+    EXPECT_THAT(dumped.output, HasSubstr("Time stamps</th><td>in milliseconds</td>"));
+    EXPECT_THAT(dumped.output, HasSubstr("data-extremes=\"[[0,79],[0,79],[0,79]]\""));
+    // Halfway through the pause: no FPS of the session (a gap), and no row of
+    // the reference's (its line runs on).
+    EXPECT_THAT(dumped.output, HasSubstr("data-gap=\"39.5:NaN:null\""));
+    EXPECT_EQ(page_console_lines(dumped.error_output), "");
+    const ChildRun shot = browse(file, {"--screenshot=" + (fs::path(ZARVO_BUILD_DIR) / "report_paused.png").string(),
+                                        "--window-size=1280,1400", "--hide-scrollbars"});
+    EXPECT_EQ(shot.exit_status, 0) << shot.error_output;
 }
 
 // Past the limit the page draws the lowest and highest value per bucket; the

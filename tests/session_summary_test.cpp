@@ -224,7 +224,7 @@ TEST(SessionSummary, WithNoSamplesOnlyTheCountHasAValue)
 
 TEST(SessionSummary, ExtremeValuesGiveFiniteRows)
 {
-    std::vector<ZarvoData> samples(3);
+    std::vector<ZarvoData> samples(5);  // enough for the warm rows
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const std::int64_t extreme = i % 2 == 0 ? int64_max : int64_min;
         ZarvoData& s = samples[i];

@@ -1,8 +1,9 @@
 // The Session tab of the real window on a real X display: ctest runs this
-// program inside xvfb-run with QT_QPA_PLATFORM=xcb. The tab, with a summary,
+// program on an Xvfb of its own (support/with_xvfb.sh) with QT_QPA_PLATFORM=xcb. The tab, with a summary,
 // a comparison and incidents, is saved as session_tab.png in the build
 // directory for a person to look at; with a 40-minute session, a reference
-// and a selection on its timeline, as session_timeline.png.
+// and a selection on its timeline, as session_timeline.png; and a session in
+// milliseconds whose app was paused twice, as session_timeline_gap.png.
 
 #include "support/session_logs.h"
 #include "support/window_fixture.h"
@@ -23,6 +24,7 @@
 #include <QTableView>
 #include <QTableWidget>
 
+#include <cmath>
 #include <iostream>
 
 namespace zarvo {
@@ -33,15 +35,25 @@ using test::WindowFixture;
 
 class SessionRendering : public WindowFixture {};
 
-// Ten minutes of a session with a few drops, invalid frames and a hot GPU.
+// Ten minutes of a session with a few drops, invalid frames and a hot GPU;
+// the drops are GPU-bound, throttled, CPU-bound and of no clear cause.
 std::vector<ZarvoData> eventful_session()
 {
     auto samples = test::steady_samples(600);
     for (int start : {40, 210, 370, 530}) {
         for (int i = start; i < start + 3; ++i) {
-            samples[static_cast<std::size_t>(i)].fps = 50 + i % 7;
-            samples[static_cast<std::size_t>(i)].invalid_frame = 2 + i % 3;
-            samples[static_cast<std::size_t>(i)].frameTime = 20;
+            ZarvoData& s = samples[static_cast<std::size_t>(i)];
+            s.fps = 50 + i % 7;
+            s.invalid_frame = 2 + i % 3;
+            s.frameTime = 20;
+            if (start == 40)
+                s.gpu_utilization = 97;
+            if (start == 210) {
+                s.gup_level = 1;
+                s.gpu_temperature = Temperature::real(48.5);
+            }
+            if (start == 370)
+                s.cpu_renderer_time = 18;
         }
     }
     for (int i = 300; i < 340; ++i)
@@ -121,10 +133,20 @@ TEST_F(SessionRendering, SummaryComparisonAndIncidentsAreWholeOnScreen)
     }
     EXPECT_LE(columns_width, incidents.viewport()->width());
 
+    // The causes counted above the list, and each row's cause whole in its column.
+    EXPECT_EQ(tab.cause_counts_label->text().toStdString(),
+              "Causes: 2 thermal throttling, 2 GPU-bound, 2 CPU-bound, 2 unknown");
+    EXPECT_LE(tab.cause_counts_label->fontMetrics().horizontalAdvance(tab.cause_counts_label->text()),
+              tab.cause_counts_label->width());
+    for (int row = 0; row < incidents.model()->rowCount(); ++row) {
+        const QString cause = incidents.model()->index(row, 4).data().toString();
+        EXPECT_LE(incidents.fontMetrics().horizontalAdvance(cause), header.sectionSize(4)) << cause.toStdString();
+    }
+
     const QRect page = tab.page->rect();
     const QWidget* const parts[] = {tab.session_label,   tab.reference_label, tab.open_reference_button,
                                     tab.copy_button,     tab.summary_table,   tab.fps_share_box,
-                                    tab.temperature_box, tab.incident_view};
+                                    tab.temperature_box, tab.cause_counts_label, tab.incident_view};
     for (const QWidget* widget : parts) {
         EXPECT_TRUE(inside(page, QRect(widget->mapTo(tab.page, QPoint(0, 0)), widget->size())))
             << widget->metaObject()->className();
@@ -225,6 +247,67 @@ TEST_F(SessionRendering, TimelineWithAReferenceAndASelectionIsWholeOnScreen)
         << heading.toStdString();
 
     test::save_window_picture(*window->root, fs::path(ZARVO_BUILD_DIR) / "session_timeline.png");
+}
+
+// Two apps taking turns on the headset, 30 s each, as the stand-in headset
+// runs them: this app's log has 30 samples a turn, stamped in milliseconds,
+// and nothing while the other app runs. A drop in its second turn.
+std::vector<ZarvoData> taking_turns()
+{
+    std::vector<ZarvoData> samples;
+    const std::int64_t start = 1'700'000'000'000;
+    for (int turn = 0; turn < 4; ++turn) {
+        for (int i = 0; i < 30; ++i) {
+            ZarvoData s = test::steady_sample(0);
+            s.timeStamp = start + (turn * 60 + i) * 1000 + (i % 3) * 7;
+            s.fps = 70 + i % 3;
+            s.frameTime = 13 + i % 2;
+            s.cpu_temperature = Temperature::real(40.0 + turn + i / 30.0);
+            if (turn == 1 && i >= 10 && i < 16) {
+                s.fps = 45;
+                s.frameTime = 22;
+            }
+            samples.push_back(s);
+        }
+    }
+    return samples;
+}
+
+TEST_F(SessionRendering, TimelineShowsThePausesOfAMillisecondLogAsGaps)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run it on an X display: xvfb-run session_tab_render_test";
+    headset.set_state(test::ready_headset());
+    fs::remove_all(headset.performance_dir());
+    fs::create_directories(headset.performance_dir());
+    test::write_file(headset.performance_dir() / test::FakeHeadset::log_name, test::log_text(taking_turns()));
+
+    const auto window = open_window(false);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->root));
+    window->device_poller.poll_device();
+    reread(*window);
+    SessionTab& tab = *window->session_tab;
+    ASSERT_TRUE(tab.review());
+    window->tab_parent->setCurrentWidget(tab.page);
+    tab.incident_view->setCurrentIndex(tab.incident_view->model()->index(0, 0));
+    QTest::qWait(300);
+
+    // 120 samples over 209 s, drawn over 209 s, and the caption names the unit.
+    const SessionTimeline& timeline = *tab.timeline;
+    EXPECT_NEAR(timeline.view().upper, 209.5, 0.1);
+    EXPECT_TRUE(tab.session_label->text().endsWith("(time stamps in milliseconds)"))
+        << tab.session_label->text().toStdString();
+    EXPECT_EQ(tab.incident_view->model()->index(0, 1).data().toString(), "70.007");
+    // Each of the three pauses breaks the FPS line, halfway through it.
+    std::vector<double> gaps;
+    for (const QCPGraphData& point : *timeline.session_graphs(SessionTimeline::fps_pane)[0]->data()) {
+        if (std::isnan(point.value) && (gaps.empty() || gaps.back() != point.key))
+            gaps.push_back(point.key);
+    }
+    ASSERT_EQ(gaps.size(), 3u);
+    EXPECT_NEAR(gaps[0], 44.5, 0.1);
+    EXPECT_NEAR(gaps[2], 164.5, 0.1);
+
+    test::save_window_picture(*window->root, fs::path(ZARVO_BUILD_DIR) / "session_timeline_gap.png");
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ protected:
         return window.session_tab->summary_table->item(static_cast<int>(row), column)->text().toStdString();
     }
 
-    // Every incident row as its four texts.
+    // Every incident row as its texts, one per column.
     static std::vector<std::vector<std::string>> incident_rows(const ZarvoGraphWindow& window)
     {
         const QAbstractItemModel* model = window.session_tab->incident_view->model();
@@ -293,22 +293,22 @@ TEST_F(SessionTabTest, SpinBoxesFindTheIncidentsAgainAndKeepTheSummary)
     const auto window = open_window(false);
     show_app(*window, "alpha", samples);
     reread(*window);
-    EXPECT_EQ(incident_rows(*window), (std::vector<std::vector<std::string>>{{"Low FPS", "50", "3", "55 FPS"}}));
+    EXPECT_EQ(incident_rows(*window), (std::vector<std::vector<std::string>>{{"Low FPS", "50", "3", "55 FPS", "Unknown"}}));
     const auto before = window->session_tab->review();
 
     enter(window->session_tab->temperature_box, "45");
     EXPECT_EQ(window->incident_thresholds.get().temperature, 45.0);
     window->chart_updater.chart_pass();
-    EXPECT_EQ(incident_rows(*window), (std::vector<std::vector<std::string>>{{"Low FPS", "50", "3", "55 FPS"},
-                                                                             {"GPU temperature", "100", "5", "48.0 \u2103"}}));
+    EXPECT_EQ(incident_rows(*window), (std::vector<std::vector<std::string>>{{"Low FPS", "50", "3", "55 FPS", "Unknown"},
+                                                                             {"GPU temperature", "100", "5", "48.0 \u2103", ""}}));
     ASSERT_NE(window->session_tab->review(), before);
     EXPECT_EQ(window->session_tab->review()->summary, before->summary);
 
     enter(window->session_tab->fps_share_box, "80");
     EXPECT_EQ(window->incident_thresholds.get().fps_share, 0.8);
     window->chart_updater.chart_pass();
-    EXPECT_EQ(incident_rows(*window), (std::vector<std::vector<std::string>>{{"Low FPS", "51", "1", "55 FPS"},
-                                                                             {"GPU temperature", "100", "5", "48.0 \u2103"}}));
+    EXPECT_EQ(incident_rows(*window), (std::vector<std::vector<std::string>>{{"Low FPS", "51", "1", "55 FPS", "Unknown"},
+                                                                             {"GPU temperature", "100", "5", "48.0 \u2103", ""}}));
 }
 
 // A log with one run of invalid frames around `worst`, its worst sample.
@@ -799,9 +799,9 @@ TEST_F(SessionTabTest, EveryCaptionHasItsChineseText)
     ASSERT_EQ(table->columnCount(), static_cast<int>(std::size(headings)));
     for (int column = 0; column < table->columnCount(); ++column)
         EXPECT_NE(table->horizontalHeaderItem(column)->text().toStdString(), headings[column]);
-    const char* const incident_headings[] = {"Kind", "Start (s)", "Length (samples)", "Worst value"};
+    const char* const incident_headings[] = {"Kind", "Start (s)", "Length (samples)", "Worst value", "Cause"};
     const QAbstractItemModel* incidents = window->session_tab->incident_view->model();
-    ASSERT_EQ(incidents->columnCount(), 4);
+    ASSERT_EQ(incidents->columnCount(), 5);
     for (int column = 0; column < incidents->columnCount(); ++column)
         EXPECT_NE(incidents->headerData(column, Qt::Horizontal).toString().toStdString(), incident_headings[column]);
     EXPECT_EQ(window->session_tab->copy_button->text(), "复制摘要");

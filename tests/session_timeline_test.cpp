@@ -11,13 +11,17 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QHelpEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <qcustomplot.h>
 
+#include <cmath>
 #include <sstream>
 
 namespace zarvo {
@@ -163,6 +167,56 @@ TEST_F(SessionTimelineTest, DoubleClickInspectsTheNearestSample)
     EXPECT_EQ(window->frame_time_label->text().toStdString(), std::to_string(samples[231].frameTime));
 }
 
+// A pause on the log's clock is a gap on the timeline, and the samples after
+// it keep their index: a double-click there shows that sample on the
+// Performance tab, and a selection across the pause names its seconds.
+TEST_F(SessionTimelineTest, PauseIsAGapAndPicksAfterItLandOnTheSampleIndex)
+{
+    auto samples = varied_session();
+    samples.resize(60);
+    // 30 samples, 30 s of another app, 30 samples more.
+    for (std::size_t i = 30; i < samples.size(); ++i)
+        samples[i].timeStamp += 30;
+    const auto window = window_with(samples);
+    SessionTimeline& line = timeline(*window);
+    EXPECT_EQ(shown_range(line), (TimeRange{-0.5, 89.5}));
+    bool gap = false;
+    for (const QCPGraphData& point : *line.session_graphs(SessionTimeline::fps_pane)[0]->data())
+        gap = gap || (std::isnan(point.value) && point.key > 29 && point.key < 60);
+    EXPECT_TRUE(gap);
+
+    line.set_view(TimeRange{40, 100});
+    QTest::mouseDClick(line.plot, Qt::LeftButton, {}, line.point_at(SessionTimeline::fps_pane, 70.2));
+    EXPECT_EQ(window->tab_parent->currentWidget(), window->tab_zarvo_second_tab);
+    EXPECT_EQ(window->graph_select_index, 40);
+
+    window->tab_parent->setCurrentWidget(window->session_tab->page);
+    line.show_whole();
+    QApplication::processEvents();
+    shift_drag(line, 19.7, 70.3);
+    ASSERT_TRUE(line.selection().has_value());
+    EXPECT_EQ(*line.selection(), (SampleRange{20, 40}));
+    EXPECT_EQ(window->session_tab->summary_table->horizontalHeaderItem(SessionTab::selection_column)->text(),
+              QString("Selection (20\u201370 s)"));
+}
+
+// A log stamped in microseconds is drawn in seconds, and the caption says
+// how its stamps were read, in the user's language.
+TEST_F(SessionTimelineTest, LogInMicrosecondsIsDrawnInSecondsAndSaysSo)
+{
+    for (const auto& [locale, caption] : {std::pair{"en_US", "alpha (time stamps in microseconds)"},
+                                          std::pair{"zh_CN", "alpha (时间戳以微秒计)"}}) {
+        install_translator(locale);
+        auto samples = varied_session();
+        for (ZarvoData& s : samples)
+            s.timeStamp *= 1'000'000;
+        const auto window = window_with(samples);
+        EXPECT_TRUE(window->session_tab->session_label->text().endsWith(QString::fromUtf8(caption)))
+            << window->session_tab->session_label->text().toStdString();
+        EXPECT_EQ(shown_range(timeline(*window)), (TimeRange{-0.5, 599.5}));
+    }
+}
+
 TEST_F(SessionTimelineTest, ClickingASpanSelectsItsIncidentRow)
 {
     auto samples = test::steady_samples(300);
@@ -200,6 +254,31 @@ TEST_F(SessionTimelineTest, ClickingASpanSelectsItsIncidentRow)
     EXPECT_LE(shown.lower, 199.5);
     EXPECT_GE(shown.upper, 202.5);
     EXPECT_DOUBLE_EQ(shown.upper - shown.lower, 50);
+}
+
+// Hovering a span tells its incident, cause and evidence, in the user's language.
+TEST_F(SessionTimelineTest, HoveringASpanTellsItsCauseAndEvidence)
+{
+    auto samples = test::steady_samples(300);
+    for (std::size_t i = 100; i < 110; ++i) {
+        samples[i].fps = 40;
+        samples[i].gpu_utilization = 98;
+    }
+    samples[250].gpu_temperature = Temperature::real(60);
+    const auto window = window_with(samples);
+    SessionTimeline& line = timeline(*window);
+    const QPoint on_drop = line.point_at(SessionTimeline::fps_pane, 104);
+
+    QHelpEvent hover(QEvent::ToolTip, on_drop, line.plot->mapToGlobal(on_drop));
+    QApplication::sendEvent(line.plot, &hover);
+    EXPECT_EQ(QToolTip::text().toStdString(), "Low FPS: GPU-bound\nGPU utilization 98 % at GPU level 3");
+    // Heat has no cause beyond itself; away from every span nothing is told.
+    EXPECT_EQ(line.span_tool_tip(line.point_at(SessionTimeline::temperature_pane, 250)).toStdString(),
+              "GPU temperature");
+    EXPECT_EQ(line.span_tool_tip(line.point_at(SessionTimeline::fps_pane, 150)), QString());
+
+    install_translator("zh_CN");
+    EXPECT_EQ(line.span_tool_tip(on_drop).toStdString(), "FPS 过低：GPU 瓶颈\nGPU 利用率 98 %，GPU 等级 3");
 }
 
 TEST_F(SessionTimelineTest, ReferenceStartsWithTheSessionInTheSamePanes)

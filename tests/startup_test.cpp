@@ -3,13 +3,13 @@
 #include "support/fake_headset.h"
 #include "support/named_rows.h"
 #include "support/polling.h"
+#include "support/temp_dir.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
 
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdlib>
@@ -410,7 +410,7 @@ class ProgramCopy {
 public:
     ProgramCopy()
     {
-        const fs::path folder = path_from_utf8(temp_.path().toStdString());
+        const fs::path& folder = temp_.path();
         const fs::path built = path_from_utf8(program_path.toStdString()).parent_path();
         for (const char* name : {"zarvo_performance_tool", "refresh.png"})
             fs::copy_file(built / name, folder / name);
@@ -421,7 +421,7 @@ public:
     const QString& path() const { return path_; }
 
 private:
-    QTemporaryDir temp_;
+    test::TempDir temp_{"zarvo-program"};
     QString path_;
 };
 

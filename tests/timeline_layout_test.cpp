@@ -54,7 +54,8 @@ class Reduction : public testing::TestWithParam<ReductionCase> {};
 TEST_P(Reduction, GivesOneStrokePerColumn)
 {
     const ReductionCase& c = GetParam();
-    EXPECT_EQ(entries(column_extremes(c.values, c.lower, c.upper, c.columns)), c.expected);
+    EXPECT_EQ(entries(column_extremes(c.values, one_a_second(c.values.size()), c.lower, c.upper, c.columns)),
+              c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -99,7 +100,7 @@ TEST(Reduction, AMillionSamplesGiveAtMostOneStrokePerColumn)
     for (std::size_t i = 0; i < values.size(); ++i)
         values[i] = static_cast<float>(i % 97);
     values[654'321] = 500;
-    const auto columns = column_extremes(values, -0.5, 999'999.5, 1000);
+    const auto columns = column_extremes(values, one_a_second(values.size()), -0.5, 999'999.5, 1000);
     ASSERT_EQ(columns.size(), 1000u);
     double highest = 0;
     for (std::size_t c = 0; c < columns.size(); ++c) {
@@ -110,6 +111,78 @@ TEST(Reduction, AMillionSamplesGiveAtMostOneStrokePerColumn)
         }
     }
     EXPECT_EQ(highest, 500);  // a one-sample spike survives the reduction
+}
+
+Incident run(IncidentKind kind, std::size_t first, std::size_t length);
+
+// The clock of samples with these time stamps.
+SessionClock clock_of(const std::vector<std::int64_t>& stamps)
+{
+    std::vector<ZarvoData> samples(stamps.size());
+    for (std::size_t i = 0; i < stamps.size(); ++i)
+        samples[i].timeStamp = stamps[i];
+    return session_clock(samples);
+}
+
+// Two apps taking turns: three samples, 38 seconds of the other app, two more.
+const std::vector<std::int64_t> paused = {100, 101, 102, 140, 141};
+
+struct ClockReductionCase {
+    const char* name;
+    std::vector<std::int64_t> stamps;
+    std::vector<float> values;
+    double lower;
+    double upper;
+    int columns;
+    std::string expected;
+};
+
+class ClockReduction : public testing::TestWithParam<ClockReductionCase> {};
+
+TEST_P(ClockReduction, PlacesSamplesOnTheLogsClockAndBreaksAtPauses)
+{
+    const ClockReductionCase& c = GetParam();
+    EXPECT_EQ(entries(column_extremes(c.values, clock_of(c.stamps), c.lower, c.upper, c.columns)), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ClockReduction,
+    testing::Values(
+        ClockReductionCase{.name = "milliseconds_at_their_seconds", .stamps = {5000, 5500, 6000},
+                           .values = {1, 2, 3}, .lower = -1, .upper = 2, .columns = 100,
+                           .expected = "0:1 0.5:2 1:3"},
+        // The gap lies halfway through the pause, a point of no value.
+        ClockReductionCase{.name = "pause_is_a_gap", .stamps = paused, .values = {5, 6, 7, 8, 9}, .lower = -0.5,
+                           .upper = 41.5, .columns = 100, .expected = "0:5 1:6 2:7 21:- 40:8 41:9"},
+        ClockReductionCase{.name = "pause_is_a_gap_between_columns",
+                           .stamps = {0, 1, 2, 3, 4, 5, 100, 101, 102, 103, 104, 105},
+                           .values = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, .lower = 0, .upper = 110,
+                           .columns = 5, .expected = "0:1..6 52.5:- 100:7..12"},
+        // The gap also parts a neighbour outside the view from the view.
+        ClockReductionCase{.name = "pause_before_the_view", .stamps = paused, .values = {5, 6, 7, 8, 9},
+                           .lower = 30, .upper = 45, .columns = 100, .expected = "2:7 21:- 40:8 41:9"}),
+    test::row_name);
+
+TEST(ClockPicks, LandOnSampleIndicesAcrossAPause)
+{
+    const SessionClock clock = clock_of(paused);
+    // A double-click in the pause lands on the nearer sample's index.
+    EXPECT_EQ(nearest_sample(20, clock), 2u);
+    EXPECT_EQ(nearest_sample(30, clock), 3u);
+    EXPECT_EQ(nearest_sample(140.7, clock), 4u);
+    // A range across the pause holds the samples on either side.
+    EXPECT_EQ(samples_between(1.5, 40.5, clock), (SampleRange{2, 3}));
+    EXPECT_EQ(samples_between(10, 30, clock), std::nullopt);
+    // An incident over the pause spans it; each sample owns a median step.
+    const Incident over = run(IncidentKind::low_fps, 2, 2);
+    EXPECT_EQ(incident_span(over, clock), (TimeSpan{1.5, 40.5}));
+    EXPECT_EQ(incident_at(std::vector<Incident>{over}, clock, std::vector<IncidentKind>{IncidentKind::low_fps}, 20,
+                          0.1),
+              0u);
+    // The whole session spans the pause too, and the longer log wins.
+    EXPECT_EQ(whole_range(clock, SessionClock{}), (TimeRange{-0.5, 41.5}));
+    EXPECT_EQ(whole_range(clock, one_a_second(60)), (TimeRange{-0.5, 59.5}));
+    EXPECT_EQ(whole_range(clock_of({0, 100, 200}), SessionClock{}), (TimeRange{-0.05, 9.95}));
 }
 
 TEST(TimelineSeries, TakesTheChartedFieldsAndDropsNonFiniteTemperatures)
@@ -147,7 +220,7 @@ class Spans : public testing::TestWithParam<SpanCase> {};
 TEST_P(Spans, ShadeTheSecondsOfTheirSamples)
 {
     const SpanCase& c = GetParam();
-    EXPECT_EQ(kind_spans(c.incidents, c.kind, c.lower, c.upper, c.min_width), c.expected);
+    EXPECT_EQ(kind_spans(c.incidents, one_a_second(1000), c.kind, c.lower, c.upper, c.min_width), c.expected);
 }
 
 Incident run(IncidentKind kind, std::size_t first, std::size_t length)
@@ -186,16 +259,17 @@ TEST(IncidentAt, PicksTheShortestSpanUnderThePoint)
     const std::vector<Incident> incidents = {run(low, 10, 20), run(invalid, 14, 2), run(gpu, 15, 1),
                                              run(low, 100, 1)};
     const std::vector<IncidentKind> frames = {low, invalid};
-    EXPECT_EQ(incident_at(incidents, frames, 15.2, 0.1), 1u);
-    EXPECT_EQ(incident_at(incidents, frames, 20, 0.1), 0u);
-    EXPECT_EQ(incident_at(incidents, frames, 9.4, 0.1), std::nullopt);
+    const SessionClock clock = one_a_second(200);
+    EXPECT_EQ(incident_at(incidents, clock, frames, 15.2, 0.1), 1u);
+    EXPECT_EQ(incident_at(incidents, clock, frames, 20, 0.1), 0u);
+    EXPECT_EQ(incident_at(incidents, clock, frames, 9.4, 0.1), std::nullopt);
     // Only the pane's kinds count.
     const std::vector<IncidentKind> temperatures = {gpu};
-    EXPECT_EQ(incident_at(incidents, temperatures, 15.2, 0.1), 2u);
-    EXPECT_EQ(incident_at(incidents, temperatures, 20, 0.1), std::nullopt);
+    EXPECT_EQ(incident_at(incidents, clock, temperatures, 15.2, 0.1), 2u);
+    EXPECT_EQ(incident_at(incidents, clock, temperatures, 20, 0.1), std::nullopt);
     // A one-second span is found a pixel wide in a long view.
-    EXPECT_EQ(incident_at(incidents, frames, 103, 8), 3u);
-    EXPECT_EQ(incident_at(incidents, frames, 105, 8), std::nullopt);
+    EXPECT_EQ(incident_at(incidents, clock, frames, 103, 8), 3u);
+    EXPECT_EQ(incident_at(incidents, clock, frames, 105, 8), std::nullopt);
 }
 
 struct NearestCase {
@@ -209,7 +283,7 @@ class Nearest : public testing::TestWithParam<NearestCase> {};
 
 TEST_P(Nearest, LandsOnTheNearestSample)
 {
-    EXPECT_EQ(nearest_sample(GetParam().x, GetParam().count), GetParam().expected);
+    EXPECT_EQ(nearest_sample(GetParam().x, one_a_second(GetParam().count)), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -237,7 +311,7 @@ class Between : public testing::TestWithParam<BetweenCase> {};
 
 TEST_P(Between, TakesTheSamplesInsideBothEnds)
 {
-    EXPECT_EQ(samples_between(GetParam().a, GetParam().b, GetParam().count), GetParam().expected);
+    EXPECT_EQ(samples_between(GetParam().a, GetParam().b, one_a_second(GetParam().count)), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -254,10 +328,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TimeRanges, ZoomAndPanStayInsideTheSession)
 {
-    const TimeRange whole = whole_range(2400, 600);
+    const TimeRange whole = whole_range(one_a_second(2400), one_a_second(600));
     EXPECT_EQ(whole, (TimeRange{-0.5, 2399.5}));
-    EXPECT_EQ(whole_range(0, 0), (TimeRange{-0.5, 9.5}));
-    EXPECT_EQ(whole_range(100, 300), (TimeRange{-0.5, 299.5}));
+    EXPECT_EQ(whole_range(one_a_second(0), one_a_second(0)), (TimeRange{-0.5, 9.5}));
+    EXPECT_EQ(whole_range(one_a_second(100), one_a_second(300)), (TimeRange{-0.5, 299.5}));
 
     // Zooming in about a point keeps that point where it was.
     const TimeRange in = zoom_range(whole, 1199.5, 0.5, whole);

@@ -1,5 +1,5 @@
 // The real window with the real figure on a real X display: ctest runs this
-// program inside xvfb-run with QT_QPA_PLATFORM=xcb. The window's pictures are
+// program on an Xvfb of its own (support/with_xvfb.sh) with QT_QPA_PLATFORM=xcb. The window's pictures are
 // saved as window.png and, scrolled to the end, window_scrolled.png in the
 // build directory for a person to look at.
 

@@ -3,6 +3,9 @@
 // JUnit report read back by an XML parser.
 
 #include "Cli/cli_app.h"
+#include "Cli/session_input.h"
+#include "Cli/summary_command.h"
+#include "Data/incident_cause.h"
 #include "Data/session_incidents.h"
 #include "Data/summary_keys.h"
 #include "Data/utf8.h"
@@ -117,6 +120,7 @@ TEST_F(ZarvoPerf, SummaryJsonHoldsEveryKeyWithTheShownValueAndTheIncidents)
     EXPECT_EQ(summary.at("invalid_frames_pct"), 1.5);
 
     const auto incidents = find_incidents(samples);
+    const auto causes = find_causes(samples, incidents);
     const auto& listed = json.at("incidents");
     ASSERT_EQ(listed.size(), incidents.size());
     for (std::size_t i = 0; i < incidents.size(); ++i) {
@@ -125,10 +129,35 @@ TEST_F(ZarvoPerf, SummaryJsonHoldsEveryKeyWithTheShownValueAndTheIncidents)
         EXPECT_EQ(listed[i].at("length"), incidents[i].length);
         EXPECT_EQ(listed[i].at("worst"), incidents[i].worst);
         EXPECT_EQ(listed[i].at("worst_value"), incidents[i].worst_value);
+        if (causes[i]) {
+            EXPECT_EQ(listed[i].at("cause"), cause_key(causes[i]->cause));
+            EXPECT_EQ(listed[i].at("evidence"), evidence_text(*causes[i]));
+        } else {
+            EXPECT_TRUE(listed[i].at("cause").is_null());
+            EXPECT_TRUE(listed[i].at("evidence").is_null());
+        }
     }
     EXPECT_EQ(listed[0].at("kind"), "low_fps");
     EXPECT_EQ(listed[0].at("first"), 10);
     EXPECT_EQ(listed[0].at("length"), 3);
+    EXPECT_EQ(listed[0].at("cause"), "unknown");
+    EXPECT_EQ(listed[2].at("kind"), "cpu_temperature");
+    EXPECT_TRUE(listed[2].at("cause").is_null());
+}
+
+// The JSON is written as it goes, incident by incident, and reads as the
+// whole document would: with incidents, and with none.
+TEST_F(ZarvoPerf, SummaryJsonWrittenAsItGoesIsTheWholeDocument)
+{
+    const fs::path quiet = home.path() / "quiet.csv";
+    test::write_file(quiet, "h\n1,72,3,3,1440,1584,72,0,14,4,9,1,1,40,50,2000,3000,41.5,42.0,1.2.0\n");
+    for (const std::string& file : {log, quiet.string()}) {
+        SCOPED_TRACE(file);
+        const cli::SessionInput input = cli::read_session(file);
+        std::ostringstream written;
+        cli::write_summary_json(written, input);
+        EXPECT_EQ(written.str(), cli::summary_json(input).dump(2));
+    }
 }
 
 TEST_F(ZarvoPerf, SummaryTextAlignsKeyValueAndCaption)
@@ -138,8 +167,43 @@ TEST_F(ZarvoPerf, SummaryTextAlignsKeyValueAndCaption)
     EXPECT_NE(ran.out.find("\nfps_min                 40  FPS minimum\n"), std::string::npos) << ran.out;
     EXPECT_NE(ran.out.find("\ngpu_temp_max           n/a  GPU temperature maximum"), std::string::npos) << ran.out;
     EXPECT_NE(ran.out.find("\nincidents: 3\n"), std::string::npos) << ran.out;
-    EXPECT_NE(ran.out.find("\nlow_fps               10       3      10           40\n"), std::string::npos)
+    EXPECT_NE(ran.out.find("\ncauses: 2 unknown\n"), std::string::npos) << ran.out;
+    // The start in seconds on the log's clock, then the cause and its evidence.
+    EXPECT_NE(ran.out.find("\nlow_fps               10       3      10           40        10  unknown            No cause "
+                           "stands out: GPU utilization 50 %, CPU utilization 40 %, CPU frame time 9 ms\n"),
+              std::string::npos)
         << ran.out;
+    // A temperature incident has no cause: its line ends at its start.
+    EXPECT_NE(ran.out.find("\ncpu_temperature      100       1     100         51.3       100\n"), std::string::npos)
+        << ran.out;
+}
+
+// A log stamped in milliseconds, paused for a minute before the dip: the
+// summary names the unit, counts the duration in seconds and starts the
+// incident at its time on the log's clock.
+TEST_F(ZarvoPerf, SummaryReadsAMillisecondClock)
+{
+    auto samples = session_with_a_dip();
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i].timeStamp = (1'700'000'000 + static_cast<std::int64_t>(i) + (i >= 5 ? 60 : 0)) * 1000;
+    const std::string stamped = write_log("stamped-in-ms.csv", samples);
+
+    const Ran text = run({"summary", stamped});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("log: " + stamped + "\ntime stamps in milliseconds\n\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("\nlow_fps               10       3      10           40        70  "), std::string::npos)
+        << text.out;
+    const Ran json_run = run({"summary", stamped, "--json"});
+    ASSERT_EQ(json_run.status, 0) << json_run.err;
+    const auto json = nlohmann::json::parse(json_run.out);
+    EXPECT_EQ(json.at("time_stamps"), "ms");
+    EXPECT_EQ(json.at("summary").at("duration_s"), 259);
+    EXPECT_EQ(json.at("incidents").at(0).at("start_s"), 70);
+
+    // In seconds nothing is said, and the start is the sample's second.
+    const Ran plain = run({"summary", log});
+    EXPECT_EQ(plain.out.find("time stamps"), std::string::npos);
+    EXPECT_EQ(nlohmann::json::parse(run({"summary", log, "--json"}).out).at("time_stamps"), "s");
 }
 
 // What stands at an output path or a log's path besides regular files, made
@@ -268,6 +332,11 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"AgainstTheReference",
                  {"check", "@log", "--reference", "@ref", "--gate", "frame_time_p99<=ref+5%"}, 1, "",
                  "FAIL  frame_time_p99<=ref+5%  value 25, limit 14.7 (ref 14)"},
+        // Frames at 14 ms leave -0.8 % of the 13.9 ms budget; the last 40
+        // samples run as fast as the first 40.
+        ExitCase{"WarmAndHeadroomGates",
+                 {"check", "@log", "--gate", "warm_fps_drop_pct<=5", "--gate", "headroom_p5>=0"}, 1, "",
+                 "PASS  warm_fps_drop_pct<=5  value 0.0, limit 5\nFAIL  headroom_p5>=0  value -0.8, limit 0\n"},
         ExitCase{"MissingValueFails", {"check", "@log", "--gate", "gpu_temp_max<60"}, 1, "",
                  "FAIL  gpu_temp_max<60  no value: the log has no finite GPU temperature\n"},
         ExitCase{"BadGateShowsTheCaret", {"check", "@log", "--gate", "fps_avg=>60"}, 2,
@@ -339,6 +408,19 @@ TEST_F(ZarvoPerf, LogThatIsNotAPerformanceLogIsBadInput)
     EXPECT_EQ(ran.status, 2);
     EXPECT_NE(ran.err.find("not a performance log: "), std::string::npos) << ran.err;
     EXPECT_NE(ran.err.find("line 2, column 2"), std::string::npos) << ran.err;
+}
+
+TEST_F(ZarvoPerf, LoneDoubleQuoteSwallowsTheRestOfTheLogIsBadInput)
+{
+    const fs::path bad = home.path() / "quote.csv";
+    std::string text = "header\n";
+    for (int i = 0; i < 100; ++i)
+        text += (i == 10 ? "1,\"," : "1,72,") + std::string("3,3,1440,1584,72,0,14,4,9,1,1,40,50,2000,3000,41.5,42.0,1.2.0\n");
+    test::write_file(bad, text);
+    const Ran ran = run({"summary", bad.string()});
+    EXPECT_EQ(ran.status, 2);
+    EXPECT_NE(ran.err.find("line 12, column 2 (fps): the cell \"\","), std::string::npos) << ran.err;
+    EXPECT_NE(ran.err.find("never closed"), std::string::npos) << ran.err;
 }
 
 TEST_F(ZarvoPerf, JsonReportHoldsEveryGate)

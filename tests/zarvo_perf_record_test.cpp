@@ -6,10 +6,12 @@
 #include "support/adb_calls.h"
 #include "support/named_rows.h"
 #include "support/fake_headset.h"
+#include "support/named_rows.h"
 #include "support/polling.h"
 #include "support/temp_home.h"
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -255,16 +257,37 @@ TEST_F(ZarvoPerfRecord, SecondsZeroGivesTheRangeInWords)
     EXPECT_TRUE(headset.calls().empty());
 }
 
-TEST_F(ZarvoPerfRecord, NoHeadsetIsAnErrorWithTheReason)
+// The error log holds what the window's would: the package list as adb
+// printed it (nothing), then the notice's words in the user's language.
+struct NoHeadsetCase {
+    const char* name;
+    const char* locale;
+    std::string notice_text;
+};
+
+class ZarvoPerfRecordNoHeadset : public ZarvoPerfRecord, public testing::WithParamInterface<NoHeadsetCase> {};
+
+TEST_P(ZarvoPerfRecordNoHeadset, IsAnErrorWithTheReason)
 {
+    const NoHeadsetCase& row = GetParam();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LC_ALL", row.locale);
+    process.setProcessEnvironment(environment);
     headset.set_state(test::no_headset());
     const Finished finished = run({"record", "--app", app, "--seconds", "2", "-o", path_to_utf8(out_dir)});
     EXPECT_EQ(finished.status, 2);
     EXPECT_NE(finished.err.find("zarvo-perf: error: no Zarvo headset found"), std::string::npos) << finished.err;
-    EXPECT_NE(finished.err.find("Zarvo Device not found"), std::string::npos) << finished.err;
+    EXPECT_NE(finished.err.find("ADB: " + row.notice_text), std::string::npos) << finished.err;
     EXPECT_EQ(finished.out, "");
     EXPECT_EQ(headset.calls(), test::expand({test::list_packages}, headset.adb(), "", ""));
+    EXPECT_EQ(home.error_log_messages(), (std::vector<std::string>{"", row.notice_text})) << home.error_log_text();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ZarvoPerfRecordNoHeadset,
+    testing::Values(NoHeadsetCase{"English", "en_US.UTF-8", "Zarvo Device not found，please connect with usb\n"},
+                    NoHeadsetCase{"Chinese", "zh_CN.UTF-8", "未连接到Zarvo设备，请使用usb线连接设备。\n"}),
+    test::row_name);
 
 TEST_F(ZarvoPerfRecord, CompanionAppMissingWithoutItsPackageFileIsAnError)
 {

@@ -119,7 +119,9 @@ void add_check_command(CLI::App& app, CommandRun& chosen)
                     ids += (ids.empty() ? "" : ", ") + std::to_string(id);
                 streams.out << "baseline: the median of session" << (baseline.sessions.size() == 1 ? " " : "s ")
                             << ids << " in " << baseline.history << '\n';
-                reference = SessionInput{"history:" + ids, {}, baseline.summary, {}};
+                reference.emplace();
+                reference->log_file = "history:" + ids;
+                reference->summary = baseline.summary;
             }
 
             CheckReport report{session.log_file, reference ? std::optional(reference->log_file) : std::nullopt, {}};

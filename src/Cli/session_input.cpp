@@ -39,8 +39,10 @@ SessionInput read_session(const std::string& log_file)
     }
     if (input.samples.empty())
         throw UsageError("not a performance log: " + log_file + " holds no samples: it has no row after the header");
-    input.summary = summarize_session(input.samples);
+    input.clock = session_clock(input.samples);
+    input.summary = summarize_session(input.samples, input.clock.unit);
     input.incidents = find_incidents(input.samples);
+    input.causes = find_causes(input.samples, input.incidents);
     return input;
 }
 

@@ -1,12 +1,14 @@
 #include "Cli/summary_command.h"
 
 #include "Cli/number_text.h"
+#include "Data/incident_cause.h"
 #include "Data/session_text.h"
 #include "Data/summary_keys.h"
 #include "Data/utf8.h"
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
 
@@ -26,7 +28,26 @@ std::string padded(std::string text, std::size_t width, bool right = false)
 
 }  // namespace
 
-nlohmann::ordered_json summary_json(const SessionInput& input)
+namespace {
+
+// The input's incident `i`, with its start on the log's clock and its cause.
+nlohmann::ordered_json incident_json(const SessionInput& input, std::size_t i)
+{
+    const Incident& incident = input.incidents[i];
+    const auto& found = input.causes[i];
+    return {{"kind", incident_kind_key(incident.kind)},
+            {"first", incident.first},
+            {"start_s", input.clock.time_of(incident.first)},
+            {"length", incident.length},
+            {"worst", incident.worst},
+            {"worst_value", incident.worst_value},
+            {"cause", found ? nlohmann::ordered_json(cause_key(found->cause)) : nullptr},
+            {"evidence", found ? nlohmann::ordered_json(evidence_text(*found)) : nullptr}};
+}
+
+// The document, its incidents left out when `with_incidents` is false (an
+// empty list in their place).
+nlohmann::ordered_json summary_document(const SessionInput& input, bool with_incidents)
 {
     nlohmann::ordered_json summary = nlohmann::ordered_json::object();
     for (const SummaryKey& entry : summary_keys) {
@@ -35,14 +56,51 @@ nlohmann::ordered_json summary_json(const SessionInput& input)
             value ? nlohmann::ordered_json(shown_value(entry.row, *value)) : nlohmann::ordered_json(nullptr);
     }
     nlohmann::ordered_json incidents = nlohmann::ordered_json::array();
-    for (const Incident& incident : input.incidents) {
-        incidents.push_back({{"kind", incident_kind_key(incident.kind)},
-                             {"first", incident.first},
-                             {"length", incident.length},
-                             {"worst", incident.worst},
-                             {"worst_value", incident.worst_value}});
+    if (with_incidents)
+        for (std::size_t i = 0; i < input.incidents.size(); ++i)
+            incidents.push_back(incident_json(input, i));
+    return {{"log", markup_text(input.log_file)},
+            {"time_stamps", clock_unit_key(input.summary.clock_unit)},
+            {"summary", summary},
+            {"incidents", incidents}};
+}
+
+}  // namespace
+
+nlohmann::ordered_json summary_json(const SessionInput& input)
+{
+    return summary_document(input, true);
+}
+
+void write_summary_json(std::ostream& out, const SessionInput& input)
+{
+    // The document without its incidents, which a long session may hold by
+    // the hundred thousand: they are written one by one in their place, in
+    // the layout dump(2) gives them.
+    const std::string document = summary_document(input, false).dump(2);
+    const std::string empty_list = "\n  \"incidents\": []";
+    const std::size_t at = document.rfind(empty_list);
+    std::string pending(document, 0, at);
+    pending += "\n  \"incidents\": [";
+    for (std::size_t i = 0; i < input.incidents.size(); ++i) {
+        const std::string item = incident_json(input, i).dump(2);
+        pending += i == 0 ? "\n    " : ",\n    ";
+        for (std::size_t line = 0; line < item.size();) {
+            const std::size_t feed = std::min(item.find('\n', line), item.size());
+            pending.append(item, line, feed - line);
+            if (feed < item.size())
+                pending += "\n    ";
+            line = feed + 1;
+        }
+        if (pending.size() >= (std::size_t{1} << 16)) {
+            out.write(pending.data(), static_cast<std::streamsize>(pending.size()));
+            pending.clear();
+        }
     }
-    return {{"log", markup_text(input.log_file)}, {"summary", summary}, {"incidents", incidents}};
+    pending += input.incidents.empty() ? "]" : "\n  ]";
+    out.write(pending.data(), static_cast<std::streamsize>(pending.size()));
+    const std::size_t rest = at + empty_list.size();
+    out.write(document.data() + rest, static_cast<std::streamsize>(document.size() - rest));
 }
 
 std::string summary_listing(const SessionInput& input)
@@ -53,7 +111,10 @@ std::string summary_listing(const SessionInput& input)
         key_width = std::max(key_width, entry.key.size());
         value_width = std::max(value_width, value_cell(entry.row, input.summary[entry.row], no_value_text).size());
     }
-    std::string text = "log: " + input.log_file + "\n\n";
+    std::string text = "log: " + input.log_file + "\n";
+    if (const std::string_view note = clock_note(input.summary.clock_unit); !note.empty())
+        text += std::string(note) + "\n";
+    text += "\n";
     for (const SummaryKey& entry : summary_keys) {
         text += padded(std::string(entry.key), key_width) + "  " +
                 padded(value_cell(entry.row, input.summary[entry.row], no_value_text), value_width, true) + "  " +
@@ -62,13 +123,22 @@ std::string summary_listing(const SessionInput& input)
     text += "\nincidents: " + std::to_string(input.incidents.size()) + "\n";
     if (input.incidents.empty())
         return text;
+    if (const std::string counts = cause_count_line(input.causes); !counts.empty())
+        text += "causes: " + counts + "\n";
     text += padded("kind", 16) + padded("first", 8, true) + padded("length", 8, true) + padded("worst", 8, true) +
-            padded("worst_value", 13, true) + "\n";
-    for (const Incident& incident : input.incidents) {
-        text += padded(std::string(incident_kind_key(incident.kind)), 16) +
-                padded(std::to_string(incident.first), 8, true) + padded(std::to_string(incident.length), 8, true) +
-                padded(std::to_string(incident.worst), 8, true) +
-                padded(number_text(incident.worst_value), 13, true) + "\n";
+            padded("worst_value", 13, true) + padded("start_s", 10, true) + "  " + padded("cause", 19) + "evidence\n";
+    for (std::size_t i = 0; i < input.incidents.size(); ++i) {
+        const Incident& incident = input.incidents[i];
+        const auto& found = input.causes[i];
+        std::string line = padded(std::string(incident_kind_key(incident.kind)), 16) +
+                           padded(std::to_string(incident.first), 8, true) +
+                           padded(std::to_string(incident.length), 8, true) +
+                           padded(std::to_string(incident.worst), 8, true) +
+                           padded(number_text(incident.worst_value), 13, true) +
+                           padded(seconds_text(input.clock.time_of(incident.first)), 10, true);
+        if (found)
+            line += "  " + padded(std::string(cause_key(found->cause)), 19) + evidence_text(*found);
+        text += line + "\n";
     }
     return text;
 }
@@ -87,8 +157,10 @@ void add_summary_command(CLI::App& app, CommandRun& chosen)
     command->callback([options, &chosen] {
         chosen = [options](Streams& streams) {
             const SessionInput input = read_session(options->log);
-            if (options->json)
-                streams.out << summary_json(input).dump(2) << '\n';
+            if (options->json) {
+                write_summary_json(streams.out, input);
+                streams.out << '\n';
+            }
             else
                 streams.out << summary_listing(input);
             return exit_passed;

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <ostream>
 #include <string>
 
 namespace zarvo::cli {
@@ -17,6 +18,10 @@ void add_summary_command(CLI::App& app, CommandRun& chosen);
 // the keys of summary_keys in their order, each incident with kind, first,
 // length, worst and worst_value.
 nlohmann::ordered_json summary_json(const SessionInput& input);
+
+// summary_json(input).dump(2) written to `out` as it goes: the incidents one
+// by one, never the whole document in memory.
+void write_summary_json(std::ostream& out, const SessionInput& input);
 
 // One line per key (key, value, caption), aligned, then the incidents.
 std::string summary_listing(const SessionInput& input);

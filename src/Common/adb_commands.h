@@ -31,11 +31,10 @@ Command list_running_activities(const std::string& adb);
 // The package manager's record of one app, with its versionName; `package`
 // must be a package name (is_package_name).
 Command app_package_info(const std::string& adb, const std::string& package);
-// "devices -l": every attached device with its state and model.
-Command list_devices(const std::string& adb);
 
 // adb's own commands about devices, run apart from the check sequence.
 inline constexpr const char* wifi_port = "5555";
+// "devices -l": every attached device with its state and model.
 Command list_devices(const std::string& adb);
 Command connect(const std::string& adb, const std::string& address);
 Command pair(const std::string& adb, const std::string& address, const std::string& code);

@@ -136,20 +136,6 @@ const char* not_runnable_text(const std::exception_ptr& failure)
     }
 }
 
-// Whether `failure` is of the kind `Kind`. Only the kind is asked here; the
-// failure itself is reported by the caller.
-template <typename Kind>
-bool is_kind(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const Kind&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 DeliveredTools delivered_tools()
 {
     // The executable's directory as the system reports it, not as argv[0]
@@ -316,10 +302,8 @@ std::string ADBManager::check_and_run(const std::vector<std::string>& command, S
         }
         set_device_status(Status::Disconnected);
         if (!is_show_not_found_device.exchange(true)) {
-            // The package list says which device answered; none gives no list.
-            set_log_text(packages.empty() ? "No Zarvo VR Device answered: \"adb shell pm list packages\" "
-                                            "printed no package (the headset is unplugged or not authorised)"
-                                          : packages);
+            // Whatever answered, as it answered: an empty list is recorded too.
+            set_log_text(packages);
             set_log_text(_(device_not_found_text));
             show_notice("ADB", _(device_not_found_text));
         }

@@ -44,6 +44,13 @@ const std::pair<const char*, const char*> session_tab_messages[] = {
     {"GPU temperature maximum (\u2103)", "GPU 温度最大值 (\u2103)"},
     {"Used memory maximum (MB)", "已用内存最大值 (MB)"},
     {"Available memory minimum (MB)", "可用内存最小值 (MB)"},
+    {"Headroom median (%)", "帧预算余量中位数 (%)"},
+    {"Headroom 5th percentile (%)", "帧预算余量 5 百分位 (%)"},
+    {"FPS drop when warm (%)", "升温后 FPS 降幅 (%)"},
+    {"CPU temperature at start (\u2103)", "开始时 CPU 温度 (\u2103)"},
+    {"CPU temperature at end (\u2103)", "结束时 CPU 温度 (\u2103)"},
+    {"GPU temperature at start (\u2103)", "开始时 GPU 温度 (\u2103)"},
+    {"GPU temperature at end (\u2103)", "结束时 GPU 温度 (\u2103)"},
     {"Display refresh rate (Hz)", "显示刷新率 (Hz)"},
     {"Summary", "摘要"},
     {"This session", "本次会话"},
@@ -53,6 +60,9 @@ const std::pair<const char*, const char*> session_tab_messages[] = {
     {"This session:", "本次会话："},
     {"no app shown", "未显示应用"},
     {"no samples", "无样本"},
+    {"time stamps in milliseconds", "时间戳以毫秒计"},
+    {"time stamps in microseconds", "时间戳以微秒计"},
+    {"time stamps in nanoseconds", "时间戳以纳秒计"},
     {"Reference:", "参考日志："},
     {"none", "无"},
     {"Open reference log\u2026", "打开参考日志\u2026"},
@@ -68,6 +78,39 @@ const std::pair<const char*, const char*> session_tab_messages[] = {
     {"CPU temperature", "CPU 温度"},
     {"GPU temperature", "GPU 温度"},
     {"Double-click to show it on the Performance tab", "双击即可在 Performance 页中查看"},
+    // Why an incident happened: the causes, their count line and their
+    // evidence; "%1" and the like are the figures, filled in after translation.
+    {"Cause", "原因"},
+    {"Causes:", "原因："},
+    {"Thermal throttling", "过热降频"},
+    {"Memory pressure", "内存不足"},
+    {"GPU-bound", "GPU 瓶颈"},
+    {"CPU-bound", "CPU 瓶颈"},
+    {"Compositor", "系统合成器"},
+    {"Unknown", "未知"},
+    {"%1 thermal throttling", "%1 次过热降频"},
+    {"%1 memory pressure", "%1 次内存不足"},
+    {"%1 GPU-bound", "%1 次 GPU 瓶颈"},
+    {"%1 CPU-bound", "%1 次 CPU 瓶颈"},
+    {"%1 compositor", "%1 次系统合成器"},
+    {"%1 unknown", "%1 次原因未知"},
+    {"%1, %2", "%1，%2"},
+    {"%1: %2", "%1：%2"},
+    {"GPU level %1 \u2192 %2 while the GPU was at %3 \u2103", "GPU 等级 %1 \u2192 %2，此时 GPU 温度为 %3 \u2103"},
+    {"GPU level %1 \u2192 %2 while the GPU heated from %3 to %4 \u2103",
+     "GPU 等级 %1 \u2192 %2，此时 GPU 温度由 %3 升至 %4 \u2103"},
+    {"CPU level %1 \u2192 %2 while the CPU was at %3 \u2103", "CPU 等级 %1 \u2192 %2，此时 CPU 温度为 %3 \u2103"},
+    {"CPU level %1 \u2192 %2 while the CPU heated from %3 to %4 \u2103",
+     "CPU 等级 %1 \u2192 %2，此时 CPU 温度由 %3 升至 %4 \u2103"},
+    {"Available memory %1 \u2192 %2 MB", "可用内存 %1 \u2192 %2 MB"},
+    {"Available memory %1 MB, %2 % of %3 MB", "可用内存 %1 MB，仅占 %3 MB 的 %2 %"},
+    {"GPU utilization %1 % at GPU level %2", "GPU 利用率 %1 %，GPU 等级 %2"},
+    {"CPU frame time %1 ms over the %2 ms frame budget", "CPU 帧时间 %1 ms，超出 %2 ms 的帧预算"},
+    {"CPU utilization %1 % at CPU level %2", "CPU 利用率 %1 %，CPU 等级 %2"},
+    {"System renderer time %1 ms of the %2 ms frame budget, app frame time %3 ms",
+     "系统渲染时间 %1 ms（帧预算 %2 ms），应用帧时间 %3 ms"},
+    {"No cause stands out: GPU utilization %1 %, CPU utilization %2 %, CPU frame time %3 ms",
+     "没有明显的原因：GPU 利用率 %1 %，CPU 利用率 %2 %，CPU 帧时间 %3 ms"},
     {"Open reference log", "打开参考日志"},
     {"Performance logs", "性能日志"},
     {"All files", "所有文件"},
@@ -234,6 +277,28 @@ std::string _(const std::string& msg)
     if (!translator)
         return msg + "\n";
     return translator->help_get_util_help(msg);
+}
+
+std::string filled_in(std::string_view text, std::span<const std::string_view> by_number)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char next = at + 1 < text.size() ? text[at + 1] : '\0';
+        const auto number = static_cast<std::size_t>(next - '1');
+        if (text[at] == '%' && next >= '1' && next <= '9' && number < by_number.size()) {
+            out += by_number[number];
+            ++at;
+        } else {
+            out += text[at];
+        }
+    }
+    return out;
+}
+
+std::string filled_in(std::string_view text, std::initializer_list<std::string_view> values)
+{
+    return filled_in(text, std::span<const std::string_view>(values.begin(), values.size()));
 }
 
 }  // namespace zarvo

@@ -26,6 +26,16 @@ std::filesystem::path get_user_dir()
     return dir;
 }
 
+std::filesystem::path dialog_start_dir()
+{
+    try {
+        return get_user_dir();
+    } catch (...) {
+        set_log_text(error_report(std::current_exception()));
+        return home_dir();
+    }
+}
+
 std::filesystem::path get_temp_csv_dir()
 {
     return home_dir() / ".tempcsv";
@@ -53,12 +63,8 @@ void delete_csv_files()
 
 void report_file_failure(std::exception_ptr failure, std::source_location caught_at)
 {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const PermissionError&) {
+    if (is_kind<PermissionError>(failure))
         show_notice("File", _("please close csv file and try again."));
-    } catch (...) {
-    }
     set_log_text(error_report(failure, caught_at));
 }
 

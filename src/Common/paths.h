@@ -13,6 +13,10 @@ inline constexpr const char* user_dir_name = "ZarvoPerformanceData";
 // Throws when it cannot be created.
 std::filesystem::path get_user_dir();
 
+// Where a file dialog starts: the user data directory, or the home directory
+// (after logging why) when that cannot be made.
+std::filesystem::path dialog_start_dir();
+
 // <home>/.tempcsv; creates nothing.
 std::filesystem::path get_temp_csv_dir();
 

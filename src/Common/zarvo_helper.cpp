@@ -7,13 +7,10 @@
 namespace zarvo {
 namespace {
 
-// The catalogue's start-up texts hold "%1" where the path goes, so that each
-// language puts it where its sentence needs it.
-std::string with_path(std::string text, const std::filesystem::path& path)
+// The catalogue's start-up texts hold "%1" where the path goes.
+std::string with_path(const std::string& text, const std::filesystem::path& path)
 {
-    if (const auto at = text.find("%1"); at != std::string::npos)
-        text.replace(at, 2, path_to_utf8(path));
-    return text;
+    return filled_in(text, {path_to_utf8(path)});
 }
 
 std::string start_failure_text()

@@ -1,7 +1,10 @@
 #include "Data/csv_reader.h"
 
 #include "Data/errors.h"
+#include "Data/large_memory.h"
 #include "Data/log_file.h"
+#include "Data/log_parser.h"
+#include "Data/mapped_file.h"
 #include "Data/utf8.h"
 
 #include <algorithm>
@@ -12,8 +15,21 @@ namespace fs = std::filesystem;
 
 std::vector<ZarvoData> read_log_file(const fs::path& file)
 {
+    // Seen in place and parsed once: nothing is kept for a read to follow.
+    const std::string name = path_to_utf8(file);
+    ByteBuffer unmapped;
+    const MappedFile mapped(file, name, unmapped);
+    const std::string_view bytes = mapped.bytes();
     std::vector<ZarvoData> samples;
-    LogFollower().read(file, samples);
+    // Room for about as many rows as the first ones suggest, so that the
+    // list does not copy itself as it grows (a long log makes its own).
+    const std::string_view start = bytes.substr(0, 64 * 1024);
+    if (const std::size_t feeds = static_cast<std::size_t>(std::count(start.begin(), start.end(), '\n')); feeds > 0) {
+        samples.reserve(bytes.size() / (start.size() / feeds) * 17 / 16 + 64);
+        advise_large_buffer(samples.data(), samples.capacity() * sizeof(ZarvoData));
+    }
+    std::string converted;
+    parse_log_bytes_from(bytes, name, LogPlace{}, samples, converted);
     return samples;
 }
 
@@ -106,13 +122,9 @@ std::optional<fs::path> CSVReader::newest_log(const std::string& app_name) const
 
 std::vector<ZarvoData> CSVReader::read_file(const std::string& app_name)
 {
-    std::vector<ZarvoData> samples;
-    if (const auto file = newest_log(app_name)) {
-        whole_reader_.read(*file, samples);
-        // The list goes to the caller, who may change it.
-        whole_reader_.forget();
-    }
-    return samples;
+    if (const auto file = newest_log(app_name))
+        return read_log_file(*file);
+    return {};
 }
 
 SamplesUpdate CSVReader::read_file(const std::string& app_name, std::vector<ZarvoData>& samples,

@@ -87,8 +87,6 @@ private:
     std::set<std::string> skipped_names_;
     // Follows the log last read into a caller's list.
     LogFollower follower_;
-    // Reads for read_file's own lists, with memory of its own.
-    LogFollower whole_reader_;
 };
 
 }  // namespace zarvo

@@ -72,6 +72,22 @@ public:
     const char* kind() const noexcept override { return "ValueError"; }
 };
 
+// Whether `failure` is of the kind `Kind` (or one derived from it). Only the
+// kind is asked; reporting the failure is the caller's.
+template <typename Kind>
+bool is_kind(const std::exception_ptr& failure)
+{
+    if (!failure)
+        return false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Kind&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 // Throws the error kind that fits an operating system error code: a
 // PermissionError for EACCES/EPERM, a FileNotFoundError for ENOENT, an OSError
 // otherwise. The message is `what` followed by the system's own words.

@@ -28,7 +28,7 @@ struct HistoryEntry {
     std::string build;
     std::string device;  // the headset's model
     std::string serial;
-    double start = 0;  // the first sample's time stamp, on the log's clock
+    double start = 0;  // the first sample's time stamp on the log's clock, in seconds
     double duration = 0;
     std::int64_t samples = 0;
     KeyValues summary;
@@ -49,6 +49,7 @@ struct HistoryFilter {
 
 }  // namespace zarvo
 
+#include "Data/incident_cause.h"
 #include "Data/session_incidents.h"
 #include "Data/session_summary.h"
 #include "Data/zarvo_data.h"
@@ -57,11 +58,13 @@ struct HistoryFilter {
 
 namespace zarvo {
 
-// A session's entry from its samples, summary and incidents: the summary's
-// shown values by key, the incidents counted by kind. Who ran it and where its
-// files are the caller fills in.
+// A session's entry from its samples, summary, incidents and their causes
+// (one per incident): the summary's shown values by key, the incidents
+// counted by kind and cause. Who ran it and where its files are the caller
+// fills in.
 HistoryEntry history_entry_of(std::span<const ZarvoData> samples, const SessionSummary& summary,
-                              std::span<const Incident> incidents);
+                              std::span<const Incident> incidents,
+                              std::span<const std::optional<CauseFinding>> causes);
 
 // The build label when none is given and the headset does not say: the SDK
 // version of the log's newest sample, "" for a log without samples.

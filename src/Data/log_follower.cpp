@@ -2,12 +2,10 @@
 
 #include "Data/errors.h"
 #include "Data/large_memory.h"
+#include "Data/mapped_file.h"
 #include "Data/utf8.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <system_error>
 
 namespace zarvo {
 namespace {
@@ -50,31 +48,22 @@ SamplesUpdate LogFollower::read(const std::filesystem::path& file, std::vector<Z
     following_ = false;
     try {
         const std::string name = path_to_utf8(file);
-        errno = 0;
-        std::ifstream in(file, std::ios::binary);
-        if (!in)
-            throw_system_error(std::error_code(errno != 0 ? errno : EIO, std::generic_category()),
-                               "cannot open the performance log " + name);
-        std::error_code size_error;
-        const auto size = std::filesystem::file_size(file, size_error);
-        const std::size_t expected = size_error ? 0 : static_cast<std::size_t>(size);
+        const MappedFile mapped(file, name, unmapped_);
+        const std::string_view now = mapped.bytes();
         // adb rewrites the whole file at every pull: the bytes already read
         // are trusted only once the fresh file is seen to start with them.
-        if (follows && expected >= resume_.offset) {
-            if (next_bytes_equal(in, bytes_.view().substr(0, resume_.offset), scratch_, name))
-                return read_rest(in, name, expected - resume_.offset, samples, on_failure);
-            in.clear();
-            in.seekg(0);
-        }
+        if (follows && now.size() >= resume_.offset &&
+            now.substr(0, resume_.offset) == bytes_.view().substr(0, resume_.offset))
+            return read_rest(now, name, samples, on_failure);
         if (keep_on_failure) {
             // The samples held stay whole until the new ones are.
             std::vector<ZarvoData> fresh;
-            read_whole(in, name, expected, fresh);
+            read_whole(now, name, fresh);
             samples.swap(fresh);
             file_ = file;
             return {SamplesChange::replaced, 0};
         }
-        const SamplesUpdate update = read_whole(in, name, expected, samples);
+        const SamplesUpdate update = read_whole(now, name, samples);
         file_ = file;
         return update;
     } catch (...) {
@@ -84,27 +73,25 @@ SamplesUpdate LogFollower::read(const std::filesystem::path& file, std::vector<Z
     }
 }
 
-SamplesUpdate LogFollower::read_rest(std::istream& in, const std::string& name, std::size_t expected,
-                                     std::vector<ZarvoData>& samples, OnFailure on_failure)
+SamplesUpdate LogFollower::read_rest(std::string_view now, const std::string& name, std::vector<ZarvoData>& samples,
+                                     OnFailure on_failure)
 {
     const std::size_t before = samples.size();
-    const std::string old_rest(bytes_.view().substr(resume_.offset));
+    if (now.substr(resume_.offset) == bytes_.view().substr(resume_.offset)) {
+        following_ = true;
+        return {SamplesChange::unchanged, before};
+    }
     // The rows after the resume place are read again: the last of them may
     // have been one that was still being written.
     const std::vector<ZarvoData> old_rows(samples.begin() + static_cast<std::ptrdiff_t>(resume_.samples),
                                           samples.end());
     try {
-        bytes_.resize(resume_.offset);
-        read_to_end(in, bytes_, expected, name);
-        if (bytes_.view().substr(resume_.offset) == old_rest) {
-            following_ = true;
-            return {SamplesChange::unchanged, before};
-        }
-        make_room(samples, resume_.samples, count_breaks(bytes_.view().substr(resume_.offset)) + 1);
-        const LogPlace resume = parse_log_bytes_from(bytes_.view(), name, resume_, samples, converted_);
+        make_room(samples, resume_.samples, count_breaks(now.substr(resume_.offset)) + 1);
+        const LogPlace resume = parse_log_bytes_from(now, name, resume_, samples, converted_);
         std::size_t kept = resume_.samples;
         while (kept < samples.size() && kept < before && samples[kept] == old_rows[kept - resume_.samples])
             ++kept;
+        keep_bytes(now, resume_.offset);
         resume_ = resume;
         held_ = samples.size();
         following_ = true;
@@ -113,31 +100,34 @@ SamplesUpdate LogFollower::read_rest(std::istream& in, const std::string& name, 
         return {SamplesChange::replaced, kept};
     } catch (...) {
         if (on_failure == OnFailure::keep) {
-            // Only what followed the resume place was touched: put it back,
-            // samples and bytes, and go on following from there.
+            // Only what followed the resume place was touched: put it back
+            // and go on following from there; the bytes kept are untouched.
             samples.resize(resume_.samples);
             samples.insert(samples.end(), old_rows.begin(), old_rows.end());
-            bytes_.resize(resume_.offset + old_rest.size());
-            std::memcpy(bytes_.data() + resume_.offset, old_rest.data(), old_rest.size());
             following_ = true;
         }
         throw;
     }
 }
 
-SamplesUpdate LogFollower::read_whole(std::istream& in, const std::string& name, std::size_t expected,
-                                      std::vector<ZarvoData>& samples)
+SamplesUpdate LogFollower::read_whole(std::string_view now, const std::string& name, std::vector<ZarvoData>& samples)
 {
     const bool was_empty = samples.empty();
-    bytes_.resize(0);
-    read_to_end(in, bytes_, expected, name);
-    make_room(samples, 0, rows_about(bytes_.view()));
-    resume_ = parse_log_bytes_from(bytes_.view(), name, LogPlace{}, samples, converted_);
+    make_room(samples, 0, rows_about(now));
+    resume_ = parse_log_bytes_from(now, name, LogPlace{}, samples, converted_);
+    keep_bytes(now, 0);
     held_ = samples.size();
     following_ = true;
     if (was_empty)
         return {samples.empty() ? SamplesChange::unchanged : SamplesChange::appended, 0};
     return {SamplesChange::replaced, 0};
+}
+
+void LogFollower::keep_bytes(std::string_view now, std::size_t same_up_to)
+{
+    bytes_.resize(now.size());
+    if (now.size() > same_up_to)
+        std::memcpy(bytes_.data() + same_up_to, now.data() + same_up_to, now.size() - same_up_to);
 }
 
 }  // namespace zarvo

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zarvo {
@@ -55,20 +56,23 @@ public:
     void forget() { following_ = false; }
 
 private:
-    SamplesUpdate read_rest(std::istream& in, const std::string& name, std::size_t expected,
-                            std::vector<ZarvoData>& samples, OnFailure on_failure);
-    SamplesUpdate read_whole(std::istream& in, const std::string& name, std::size_t expected,
-                             std::vector<ZarvoData>& samples);
+    SamplesUpdate read_rest(std::string_view now, const std::string& name, std::vector<ZarvoData>& samples,
+                            OnFailure on_failure);
+    SamplesUpdate read_whole(std::string_view now, const std::string& name, std::vector<ZarvoData>& samples);
+    // Keeps `now` as the bytes last read; the first `same_up_to` of them are
+    // kept already.
+    void keep_bytes(std::string_view now, std::size_t same_up_to);
 
     bool following_ = false;
     std::filesystem::path file_;
-    // The file's bytes as last read, and the row start up to which they are
-    // final, with the samples before it.
+    // A copy of the file's bytes as last read (the file itself is seen in
+    // place, and is rewritten by the next pull), and the row start up to
+    // which they are final, with the samples before it.
     ByteBuffer bytes_;
     LogPlace resume_;
     std::size_t held_ = 0;  // samples.size() after the last read
     std::string converted_;
-    std::vector<char> scratch_;
+    ByteBuffer unmapped_;   // a file that cannot be mapped is read here
 };
 
 }  // namespace zarvo

@@ -1,13 +1,18 @@
 #include "Data/log_parser.h"
 
+#include "Data/large_memory.h"
 #include "Data/log_cells.h"
 #include "Data/one_decimal.h"
 #include "Data/text_encoding.h"
+#include "Data/utf8.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 namespace zarvo {
 
@@ -127,7 +132,6 @@ constexpr auto ends_cell = [] {
     return table;
 }();
 
-
 // A cell of the wrong form, kept until the end of its row shows whether the
 // row counts at all.
 struct BadCell {
@@ -135,6 +139,14 @@ struct BadCell {
     std::size_t column;  // from 0
     std::string cell;
     const char* problem;
+};
+
+// A double quote that opened a cell and is still open at the end of the text.
+struct OpenQuote {
+    std::size_t line;         // where it opened
+    std::size_t column;       // from 0
+    bool over_a_break;        // a line break follows it
+    std::string cell;         // the quote and the rest of its line
 };
 
 // How the last row read ended.
@@ -150,6 +162,7 @@ public:
     std::size_t offset() const { return at_; }
     std::size_t line() const { return line_; }
     RowEnd row_end() const { return row_end_; }
+    const std::optional<OpenQuote>& open_quote() const { return open_quote_; }
 
     // Passes over the header, whose content is never looked at; returns its
     // number of cells. Requires !at_end().
@@ -161,6 +174,7 @@ public:
         }
         std::size_t cells = 0;
         do {
+            column_ = cells;
             next_cell(ignored_);
             ++cells;
         } while (next_cell_follows());
@@ -177,6 +191,7 @@ public:
             skip_break();  // an empty line: a row with no cells
         } else {
             do {
+                column_ = cells;
                 if (cells < log_column_count && !bad)
                     read_cell(sample, cells, bad);
                 else
@@ -230,6 +245,16 @@ public:
                                     std::string(log_column_names[bad.column]) + "): the cell \"" +
                                     shown_cell(bad.cell) + "\" " + bad.problem;
         throw LogFormatError(file, bad.line, bad.column + 1, bad.cell, message);
+    }
+
+    [[noreturn]] static void throw_open_quote(const OpenQuote& open, const std::string& file)
+    {
+        const std::string name =
+            open.column < log_column_count ? " (" + std::string(log_column_names[open.column]) + ")" : "";
+        const std::string message = file + ", line " + std::to_string(open.line) + ", column " +
+                                    std::to_string(open.column + 1) + name + ": the cell \"" +
+                                    shown_cell(open.cell) + "\" opens a double quote that is never closed";
+        throw LogFormatError(file, open.line, open.column + 1, open.cell, message);
     }
 
 private:
@@ -360,7 +385,9 @@ private:
             }
         }
         const std::size_t line = line_;
-        convert(sample, column, next_cell(quoted_), line, bad);
+        const std::string_view cell = next_cell(quoted_);
+        if (!open_quote_)
+            convert(sample, column, cell, line, bad);
     }
 
     static void convert(ZarvoData& sample, std::size_t column, std::string_view cell, std::size_t line,
@@ -404,11 +431,13 @@ private:
 
     // A cell that starts with a double quote: commas and line breaks inside
     // the quotes belong to it and two quotes stand for one. What follows the
-    // closing quote up to the next comma or break is kept as written; a quote
-    // left open runs to the end of the text.
+    // closing quote up to the next comma or break is kept as written. A quote
+    // left open takes the rest of the text, and is told in open_quote_.
     std::string_view quoted_cell(std::string& out)
     {
         out.clear();
+        const std::size_t opened_at = at_;
+        const std::size_t opened_line = line_;
         ++at_;
         for (;;) {
             const std::size_t quote = text_.find('"', at_);
@@ -417,6 +446,9 @@ private:
             line_ += count_breaks(piece);
             out.append(piece);
             if (quote == std::string_view::npos) {
+                const std::size_t line_end = std::min(text_.find_first_of("\r\n", opened_at), text_.size());
+                open_quote_ = OpenQuote{opened_line, column_, line_end < text_.size(),
+                                        std::string(text_.substr(opened_at, line_end - opened_at))};
                 at_ = text_.size();
                 return out;
             }
@@ -436,6 +468,8 @@ private:
     std::size_t at_ = 0;
     std::size_t line_ = 1;
     RowEnd row_end_ = RowEnd::end_of_text;
+    std::size_t column_ = 0;  // of the cell being split, from 0
+    std::optional<OpenQuote> open_quote_;
     std::string quoted_;
     std::string ignored_;
 };
@@ -470,26 +504,55 @@ LogFormatError::LogFormatError(std::string file, std::size_t line, std::size_t c
 {
 }
 
-LogPlace parse_log_rows(std::string_view text, const std::string& file, const LogPlace& from,
-                        std::vector<ZarvoData>& samples, RowReading reading)
+namespace {
+
+// Where a read of rows ended: the place to resume from and the samples
+// written, from from.samples on.
+struct RowsRead {
+    LogPlace resume;
+    std::size_t written;
+};
+
+// The rows of `text` from `from` to its end; the sample of row i (counting
+// from 0 in the whole log) is sample_at(i), to be filled whole.
+template <class SampleAt>
+RowsRead read_rows(std::string_view text, const std::string& file, const LogPlace& from, SampleAt&& sample_at,
+                   RowReading reading, TextEnd text_end)
 {
     LogReader rows(text, from);
     std::size_t written = from.samples;
     LogPlace resume = from;
     std::size_t cells_before = from.cells_before;
+    // A quote still open at the end belongs to a row still being written
+    // when more text follows, or when it opened on the last line of a row
+    // that is cut by the rule below; any other fails the read.
+    const auto still_written = [&](const OpenQuote& open, std::size_t cells, bool header) {
+        return text_end == TextEnd::more_follows || (!open.over_a_break && (header || cells < cells_before));
+    };
     if (!rows.at_end() && from.in_header) {
         cells_before = rows.skip_row();
+        if (const auto& open = rows.open_quote()) {
+            if (still_written(*open, cells_before, true))
+                return {resume, written};
+            LogReader::throw_open_quote(*open, file);
+        }
         if (rows.row_end() == RowEnd::line_feed)
             resume = {rows.offset(), rows.line(), written, cells_before, false};
     }
     std::optional<BadCell> bad;
+    const bool quick = reading != RowReading::exact_only;
     while (!rows.at_end()) {
-        // Every field is set from the row, so a sample already in the list
-        // is simply written over, and fresh memory is written once.
-        ZarvoData& sample = written < samples.size() ? samples[written] : samples.emplace_back();
+        ZarvoData& sample = sample_at(written);
         std::size_t cells = log_column_count;
-        if (reading == RowReading::exact_only || !rows.quick_row(sample)) {
+        if (!quick || !rows.quick_row(sample)) {
             cells = rows.read_row(sample, bad);
+            if (const auto& open = rows.open_quote()) {
+                if (still_written(*open, cells, false))
+                    break;
+                if (bad)
+                    rows.throw_bad_cell(*bad, file);
+                LogReader::throw_open_quote(*open, file);
+            }
             if (rows.row_end() == RowEnd::end_of_text && cells < cells_before)
                 break;  // the writer is still adding this row: not a sample yet
             if (bad)
@@ -500,20 +563,179 @@ LogPlace parse_log_rows(std::string_view text, const std::string& file, const Lo
         if (rows.row_end() == RowEnd::line_feed)
             resume = {rows.offset(), rows.line(), written, cells_before, false};
     }
-    samples.erase(samples.begin() + static_cast<std::ptrdiff_t>(written), samples.end());
-    return resume;
+    return {resume, written};
 }
 
-LogPlace parse_log_bytes_from(std::string_view bytes, const std::string& file, const LogPlace& from,
-                              std::vector<ZarvoData>& samples, std::string& converted, RowReading reading)
+}  // namespace
+
+LogPlace parse_log_rows(std::string_view text, const std::string& file, const LogPlace& from,
+                        std::vector<ZarvoData>& samples, RowReading reading, TextEnd text_end)
 {
+    // Every field is set from the row, so a sample already in the list is
+    // simply written over, and fresh memory is written once.
+    const auto sample_at = [&](std::size_t index) -> ZarvoData& {
+        return index < samples.size() ? samples[index] : samples.emplace_back();
+    };
+    const RowsRead read = read_rows(text, file, from, sample_at, reading, text_end);
+    samples.erase(samples.begin() + static_cast<std::ptrdiff_t>(read.written), samples.end());
+    return read.resume;
+}
+
+namespace {
+
+// A long log in UTF-8 is read in pieces side by side, each ending after a
+// line feed: the line breaks of each are counted first (their rows, if no
+// quoted cell holds a break, and so where each piece's samples and lines
+// begin), then each is checked and parsed into its part of the list. Only
+// a piece that starts where the one before it ended, at a row of its own,
+// stands; from the first that does not, and after any failure, the log is
+// read on one row after the other, as the reference reading does, so the
+// result and every error are the same. The rest after the last line feed,
+// where a row may still be being written, is always read that way.
+struct Piece {
+    std::size_t begin;
+    std::size_t end;
+    std::size_t breaks = 0;
+    LogPlace from;
+    RowsRead read{};
+    bool stands = false;
+};
+
+std::size_t piece_count(std::size_t bytes, RowReading reading)
+{
+    if (reading == RowReading::quick_in_parallel)
+        return 4;
+    constexpr std::size_t least_piece = std::size_t{2} << 20;
+    if (reading != RowReading::quick_first || bytes < 2 * least_piece)
+        return 1;
+    const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+    return std::min(threads, bytes / least_piece);
+}
+
+// Runs job(i) for i in [0, count), the last on this thread, and any whose
+// thread the system will not start.
+template <class Job>
+void side_by_side(std::size_t count, const Job& job)
+{
+    std::vector<std::thread> others;
+    others.reserve(count - 1);
+    for (std::size_t i = 0; i + 1 < count; ++i) {
+        try {
+            others.emplace_back([&job, i] { job(i); });
+        } catch (const std::system_error&) {
+            job(i);
+        }
+    }
+    job(count - 1);
+    for (std::thread& other : others)
+        other.join();
+}
+
+// Parses the pieces of `text` from `from` up to its last line feed; returns
+// the place from which the rest is to be read row after row.
+LogPlace parse_pieces(std::string_view text, const std::string& file, const LogPlace& from,
+                      std::vector<ZarvoData>& samples, std::size_t count)
+{
+    const std::size_t last_feed = text.rfind('\n');
+    if (count < 2 || last_feed == std::string_view::npos || last_feed < from.offset)
+        return from;
+    const std::size_t span = last_feed + 1 - from.offset;
+    std::vector<Piece> pieces;
+    std::size_t begin = from.offset;
+    for (std::size_t i = 1; i <= count && begin <= last_feed; ++i) {
+        const std::size_t end = i < count ? text.find('\n', std::max(begin, from.offset + span / count * i)) + 1
+                                          : last_feed + 1;
+        pieces.push_back(Piece{begin, end, 0, {}, {}, false});
+        begin = end;
+    }
+    if (pieces.size() < 2)
+        return from;
+    side_by_side(pieces.size(), [&](std::size_t i) {
+        pieces[i].breaks = count_breaks(text.substr(pieces[i].begin, pieces[i].end - pieces[i].begin));
+    });
+    // Each row ends at one break; the header takes the first.
+    LogPlace place = from;
+    for (Piece& piece : pieces) {
+        piece.from = place;
+        const std::size_t header = place.in_header ? 1 : 0;
+        if (piece.breaks < header)
+            return from;
+        place = {piece.end, place.line + piece.breaks, place.samples + piece.breaks - header,
+                 log_column_count, false};
+    }
+    if (samples.size() < place.samples) {
+        if (samples.capacity() < place.samples) {
+            // Exactly the room the rows need: a list that grew row by row
+            // would copy itself on the way.
+            std::vector<ZarvoData> room;
+            room.reserve(place.samples);
+            advise_large_buffer(room.data(), room.capacity() * sizeof(ZarvoData));
+            room.insert(room.end(), std::make_move_iterator(samples.begin()), std::make_move_iterator(samples.end()));
+            samples.swap(room);
+        }
+        // Fresh pages cost a fault each on first touch: touched side by side,
+        // the faults are too.
+        auto* const fresh = reinterpret_cast<unsigned char*>(samples.data() + samples.size());
+        const std::size_t fresh_bytes = (place.samples - samples.size()) * sizeof(ZarvoData);
+        side_by_side(pieces.size(), [&](std::size_t i) {
+            const std::size_t from_byte = fresh_bytes / pieces.size() * i;
+            const std::size_t to_byte = i + 1 == pieces.size() ? fresh_bytes : fresh_bytes / pieces.size() * (i + 1);
+            for (std::size_t at = from_byte; at < to_byte; at += 4096)
+                fresh[at] = 0;
+        });
+    }
+    samples.resize(place.samples);
+    side_by_side(pieces.size(), [&](std::size_t i) {
+        Piece& piece = pieces[i];
+        try {
+            const std::string_view part = text.substr(0, piece.end);
+            if (first_invalid_utf8(part.substr(piece.begin)))
+                return;
+            const std::size_t past = i + 1 < pieces.size() ? pieces[i + 1].from.samples : place.samples;
+            std::size_t overflow = 0;
+            ZarvoData spare;
+            piece.read = read_rows(
+                part, file, piece.from,
+                [&](std::size_t index) -> ZarvoData& {
+                    if (index < past)
+                        return samples[index];
+                    ++overflow;
+                    return spare;
+                },
+                RowReading::quick_first, TextEnd::more_follows);
+            piece.stands = overflow == 0 && piece.read.resume.offset == piece.end && piece.read.written == past;
+        } catch (...) {
+            piece.stands = false;  // read again row after row, which says why
+        }
+    });
+    LogPlace reached = from;
+    for (const Piece& piece : pieces) {
+        if (!piece.stands)
+            break;
+        reached = piece.read.resume;
+    }
+    return reached;
+}
+
+}  // namespace
+
+LogPlace parse_log_bytes_from(std::string_view bytes, const std::string& file, const LogPlace& first,
+                              std::vector<ZarvoData>& samples, std::string& converted, RowReading reading,
+                              TextEnd text_end)
+{
+    LogPlace from = first;
+    if (const std::size_t count = piece_count(bytes.size() - std::min(from.offset, bytes.size()), reading);
+        count > 1 && text_end == TextEnd::end_of_file && default_encoding_is_utf8()) {
+        // The bytes are their own text: the pieces check them as they go.
+        from = parse_pieces(bytes, file, from, samples, count);
+    }
     const std::string_view raw = bytes.substr(from.offset);
     std::string_view text;
     if (const auto bad = decode_default_encoding(raw, converted, text))
         throw_undecodable(raw, *bad, file, from.line);
     LogPlace start = from;
     start.offset = 0;
-    LogPlace resume = parse_log_rows(text, file, start, samples, reading);
+    LogPlace resume = parse_log_rows(text, file, start, samples, reading, text_end);
     // A converted text keeps every line feed and makes none, so a row start
     // after the n-th line feed of the text is just after the n-th of the bytes.
     const std::size_t in_bytes = text.data() == raw.data()

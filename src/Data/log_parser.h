@@ -22,7 +22,8 @@ extern const std::array<std::string_view, log_column_count> log_column_names;
 
 // A log that cannot be read: a cell of the wrong form or a byte that the
 // workstation's encoding cannot decode. Line and column count from 1; the
-// column is 0 for a byte that cannot be decoded.
+// column is 0 for a byte that cannot be decoded; for a double quote never
+// closed it is the column where it opened, which may lie past the twentieth.
 class LogFormatError : public ValueError {
 public:
     LogFormatError(std::string file, std::size_t line, std::size_t column, std::string cell,
@@ -71,20 +72,34 @@ struct LogPlace {
 // How rows are read. A row of the usual shape (twenty plain cells of the
 // common forms, then a line break) has a quick reading; every other row, and
 // every row with exact_only, goes through the exact reading. exact_only is the
-// reference against which the quick reading is checked.
-enum class RowReading { quick_first, exact_only };
+// reference against which the quick reading is checked. quick_first reads
+// the bytes of a long log (parse_log_bytes_from, a few MB and more, in
+// UTF-8) in pieces side by side, with the same result as one row after the
+// other; quick_in_parallel does so whatever the length, for checking.
+enum class RowReading { quick_first, exact_only, quick_in_parallel };
+
+// What the end of the text is: the end of the file as it stands now, where
+// the writer may still be adding a row; or a cut after a line feed, with
+// more of the file to come, where the row that a double quote keeps open
+// is read again with the bytes that follow.
+enum class TextEnd { end_of_file, more_follows };
 
 // Reads the rows of `text` from `from` to the end into `samples`, one sample
 // per row from index from.samples on (samples there are written over, their
 // memory reused; those left over are dropped); `file` names the log in errors.
 // A last row without a line break after it and with fewer cells than the row
-// before it is still being written and gives no sample. Returns the last row
+// before it is still being written and gives no sample. A double quote that
+// opens a cell and is never closed makes the rest of the text no cell: it
+// fails the read, naming the line and column where it opened, unless it
+// opened on the last line of such a row still being written (or of the
+// header), which then gives no sample either. Returns the last row
 // start that follows a line feed ending a row (else `from`): the text before
 // it is final, so a parse of the same text grown at its end may resume there.
 // Throws LogFormatError at the first cell of a wrong form; `samples` then
 // holds some samples of rows before it.
 LogPlace parse_log_rows(std::string_view text, const std::string& file, const LogPlace& from,
-                        std::vector<ZarvoData>& samples, RowReading reading = RowReading::quick_first);
+                        std::vector<ZarvoData>& samples, RowReading reading = RowReading::quick_first,
+                        TextEnd text_end = TextEnd::end_of_file);
 
 // The same for the bytes of a log file in the workstation's default encoding,
 // from the row start `from` in them; the place returned is in the bytes too.
@@ -93,7 +108,8 @@ LogPlace parse_log_rows(std::string_view text, const std::string& file, const Lo
 // read.
 LogPlace parse_log_bytes_from(std::string_view bytes, const std::string& file, const LogPlace& from,
                               std::vector<ZarvoData>& samples, std::string& converted,
-                              RowReading reading = RowReading::quick_first);
+                              RowReading reading = RowReading::quick_first,
+                              TextEnd text_end = TextEnd::end_of_file);
 
 // The samples of a log held as UTF-8 text, oldest row first. `file` names the
 // log in errors. Throws LogFormatError at the first cell of a wrong form.

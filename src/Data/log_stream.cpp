@@ -180,15 +180,21 @@ std::vector<ZarvoData> stream_log_file(const fs::path& file, const ReadProgress&
             cut = feed == std::string::npos ? place.offset : std::max(place.offset, old_size + feed + 1);
         }
         if (cut > place.offset)
-            place = parse_log_bytes_from(std::string_view(held).substr(0, cut), name, place, samples, converted);
+            place = parse_log_bytes_from(std::string_view(held).substr(0, cut), name, place, samples, converted,
+                                         RowReading::quick_first,
+                                         at_end ? TextEnd::end_of_file : TextEnd::more_follows);
         if (!room_made && samples.size() >= 64) {
             make_room(samples, dropped + place.offset, total);
             room_made = true;
         }
-        if (held.size() - place.offset > limits.longest_row)
+        if (held.size() - place.offset > limits.longest_row) {
+            // A double quote never closed makes one row of many lines: a
+            // read to here as if it were the end names the quote instead.
+            parse_log_bytes_from(held, name, place, samples, converted);
             throw LogLineTooLongError(place.line, name + ", line " + std::to_string(place.line) + ": more than " +
                                                       std::to_string(limits.longest_row) +
                                                       " bytes without a line break; not a performance log");
+        }
         held.erase(0, place.offset);
         dropped += place.offset;
         place.offset = 0;

@@ -44,19 +44,31 @@ private:
     std::optional<Incident> open_;
 };
 
-// Snapped to a millionth: a share typed with a few decimals times a whole
-// refresh rate then gives its exact decimal product, not one just above it.
-double fps_limit(double share, std::int64_t refresh_rate)
-{
-    return std::round(share * static_cast<double>(refresh_rate) * 1e6) / 1e6;
-}
-
 bool reaches(double temperature, double threshold)
 {
     return std::isfinite(temperature) && temperature >= threshold;
 }
 
+// Snapped to a millionth: a share typed with a few decimals times a whole
+// refresh rate then gives its exact decimal product, not one just above it.
+double to_a_millionth(double value)
+{
+    return std::round(value * 1e6) / 1e6;
+}
+
 }  // namespace
+
+double low_fps_limit(double fps_share, double refresh_rate)
+{
+    return to_a_millionth(fps_share * refresh_rate);
+}
+
+std::optional<double> frame_budget(double refresh_rate)
+{
+    if (!(refresh_rate > 0))
+        return std::nullopt;
+    return to_a_millionth(1000.0 / refresh_rate);
+}
 
 std::vector<Incident> find_incidents(std::span<const ZarvoData> samples, const IncidentThresholds& thresholds)
 {
@@ -69,7 +81,8 @@ std::vector<Incident> find_incidents(std::span<const ZarvoData> samples, const I
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const ZarvoData& s = samples[i];
         const double fps = static_cast<double>(s.fps);
-        low_fps.add(i, fps < fps_limit(thresholds.fps_share, s.display_refresh_rate), fps, found);
+        const double refresh_rate = static_cast<double>(s.display_refresh_rate);
+        low_fps.add(i, fps < low_fps_limit(thresholds.fps_share, refresh_rate), fps, found);
         invalid.add(i, s.invalid_frame > 0, static_cast<double>(s.invalid_frame), found);
         cpu_hot.add(i, reaches(s.cpu_temperature.value, thresholds.temperature), s.cpu_temperature.value, found);
         gpu_hot.add(i, reaches(s.gpu_temperature.value, thresholds.temperature), s.gpu_temperature.value, found);

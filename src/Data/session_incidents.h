@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -29,8 +30,19 @@ struct IncidentThresholds {
     double temperature = 50.0;  // degrees Celsius, for CPU and GPU alike
 };
 
-// One run of samples of one kind. Indices count in the sample list, which is
-// also the seconds from the first sample on the charts' x axis.
+// The FPS below which a sample at `refresh_rate` Hz is low:
+// fps_share × refresh_rate taken to a millionth, so that a share such as 0.07
+// at 100 Hz gives exactly 7. Every view of the limit (incidents, timeline,
+// report) takes it from here.
+double low_fps_limit(double fps_share, double refresh_rate);
+
+// The time one frame may take at `refresh_rate` Hz, 1000 / refresh_rate ms,
+// taken to a millionth like the low-FPS limit; none without a refresh rate
+// above 0.
+std::optional<double> frame_budget(double refresh_rate);
+
+// One run of samples of one kind. Indices count in the sample list, as the
+// Performance tab does; the charts place them on the log's clock.
 struct Incident {
     IncidentKind kind = IncidentKind::low_fps;
     std::size_t first = 0;   // index of the run's first sample
@@ -42,9 +54,8 @@ struct Incident {
 
 // Every run of every kind, by first sample and then by kind; runs of different
 // kinds are independent and may overlap. A sample is low on FPS when its fps
-// lies below fps_share × display_refresh_rate, that limit taken to a
-// millionth so that a share such as 0.07 at 100 Hz gives exactly 7; with a
-// refresh rate of 0 no sample of 0 FPS or more is low. A temperature that is
+// lies below low_fps_limit of its display_refresh_rate; with a refresh rate
+// of 0 no sample of 0 FPS or more is low. A temperature that is
 // not a finite number never reaches the threshold, so it ends a run.
 std::vector<Incident> find_incidents(std::span<const ZarvoData> samples,
                                      const IncidentThresholds& thresholds = {});

@@ -1,5 +1,7 @@
 #include "Data/session_summary.h"
 
+#include "Data/session_warmth.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -35,6 +37,13 @@ constexpr std::array<SummaryRowInfo, summary_row_count> row_infos = {{
     {"GPU temperature maximum (\u2103)", 1, Better::lower, false},
     {"Used memory maximum (MB)", 0, Better::lower, true},
     {"Available memory minimum (MB)", 0, Better::higher, true},
+    {"Headroom median (%)", 1, Better::higher, false},
+    {"Headroom 5th percentile (%)", 1, Better::higher, false},
+    {"FPS drop when warm (%)", 1, Better::lower, false},
+    {"CPU temperature at start (\u2103)", 1, Better::neither, false},
+    {"CPU temperature at end (\u2103)", 1, Better::lower, false},
+    {"GPU temperature at start (\u2103)", 1, Better::neither, false},
+    {"GPU temperature at end (\u2103)", 1, Better::lower, false},
     {"Display refresh rate (Hz)", 0, Better::neither, false},
 }};
 
@@ -154,9 +163,10 @@ double shown_value(SummaryRow row, double value)
     return std::round(scaled) / scale + 0.0;
 }
 
-SessionSummary summarize_session(std::span<const ZarvoData> samples)
+SessionSummary summarize_session(std::span<const ZarvoData> samples, std::optional<ClockUnit> unit)
 {
     SessionSummary summary;
+    summary.clock_unit = unit.value_or(ClockUnit::seconds);
     const std::size_t n = samples.size();
     summary[SummaryRow::samples] = static_cast<double>(n);
     if (n == 0)
@@ -175,13 +185,21 @@ SessionSummary summarize_session(std::span<const ZarvoData> samples)
     FiniteMaximum cpu_temperature;
     FiniteMaximum gpu_temperature;
     MostFrequent refresh_rate;
+    HeadroomPercentiles headroom;
     // The one scratch copy the selections work in: frame times, then FPS
     // values, filled in the same pass so that the samples are read once.
     std::vector<std::int64_t> scratch(2 * n);
     auto frame_times = scratch.begin();
     auto fps_values = scratch.begin() + static_cast<std::ptrdiff_t>(n);
 
+    // The stamps' unit from the same pass, unless it is given.
+    ClockUnitCount unit_count;
+    std::int64_t previous_stamp = samples.front().timeStamp;
     for (const ZarvoData& s : samples) {
+        if (!unit) {
+            unit_count.add_step(previous_stamp, s.timeStamp);
+            previous_stamp = s.timeStamp;
+        }
         fps_sum += as_double(s.fps);
         cpu_sum += as_double(s.cpu_utilization);
         gpu_sum += as_double(s.gpu_utilization);
@@ -196,13 +214,18 @@ SessionSummary summarize_session(std::span<const ZarvoData> samples)
         cpu_temperature.add(s.cpu_temperature.value);
         gpu_temperature.add(s.gpu_temperature.value);
         refresh_rate.add(s.display_refresh_rate);
+        headroom.add(s);
         *frame_times++ = s.frameTime;
         *fps_values++ = s.fps;
     }
 
+    summary.clock_unit = unit ? *unit : unit_count.unit();
     const double count = static_cast<double>(n);
-    // In double: stamps are taken as written, and garbage must not overflow.
-    summary[SummaryRow::duration] = as_double(samples.back().timeStamp) - as_double(samples.front().timeStamp);
+    // Exact where it can be, and garbage must not overflow.
+    const std::int64_t first = samples.front().timeStamp;
+    const std::int64_t last = samples.back().timeStamp;
+    const double stamps = (first < 0) == (last < 0) ? as_double(last - first) : as_double(last) - as_double(first);
+    summary[SummaryRow::duration] = stamps / ticks_per_second(summary.clock_unit);
     summary[SummaryRow::fps_average] = fps_sum / count;
     summary[SummaryRow::fps_minimum] = as_double(fps_minimum);
     summary[SummaryRow::invalid_frames_total] = invalid_total;
@@ -224,6 +247,8 @@ SessionSummary summarize_session(std::span<const ZarvoData> samples)
     summary[SummaryRow::frame_time_p95] = as_double(p95);
     summary[SummaryRow::frame_time_p99] = as_double(p99);
     summary[SummaryRow::fps_one_percent_low] = one_percent_low(all.last(n));
+    headroom.fill(summary);
+    add_warm_rows(samples, summary);
     return summary;
 }
 

@@ -3,6 +3,7 @@
 // per summary row. Plain values with no pointer into the samples, so a worker
 // can compute a summary and hand it to the UI thread whole.
 
+#include "Data/session_clock.h"
 #include "Data/zarvo_data.h"
 
 #include <array>
@@ -16,7 +17,7 @@ namespace zarvo {
 // The rows of a summary, in the order it shows them.
 enum class SummaryRow {
     samples,                   // number of samples
-    duration,                  // last minus first timeStamp, taken as seconds
+    duration,                  // last minus first timeStamp, in seconds of the log's clock
     fps_average,
     fps_minimum,
     fps_one_percent_low,       // average of the lowest max(1, n / 100) FPS values
@@ -33,10 +34,17 @@ enum class SummaryRow {
     gpu_temperature_maximum,
     used_memory_maximum,
     available_memory_minimum,
+    headroom_median,           // share of the frame budget a frame left (session_warmth)
+    headroom_p5,               // its 5th percentile: the tight moments
+    warm_fps_drop,             // median FPS of the first stretch against the last, in percent
+    cpu_temperature_start,     // median of the first stretch
+    cpu_temperature_end,       // median of the last stretch
+    gpu_temperature_start,
+    gpu_temperature_end,
     display_refresh_rate,      // the most frequent value; a tie goes to the higher rate
 };
 
-inline constexpr std::size_t summary_row_count = 19;
+inline constexpr std::size_t summary_row_count = 26;
 
 inline constexpr std::array<SummaryRow, summary_row_count> summary_rows = {
     SummaryRow::samples,
@@ -57,6 +65,13 @@ inline constexpr std::array<SummaryRow, summary_row_count> summary_rows = {
     SummaryRow::gpu_temperature_maximum,
     SummaryRow::used_memory_maximum,
     SummaryRow::available_memory_minimum,
+    SummaryRow::headroom_median,
+    SummaryRow::headroom_p5,
+    SummaryRow::warm_fps_drop,
+    SummaryRow::cpu_temperature_start,
+    SummaryRow::cpu_temperature_end,
+    SummaryRow::gpu_temperature_start,
+    SummaryRow::gpu_temperature_end,
     SummaryRow::display_refresh_rate,
 };
 
@@ -81,6 +96,8 @@ double shown_value(SummaryRow row, double value);
 // temperature) is empty. With no samples only `samples` has a value, 0.
 struct SessionSummary {
     std::array<std::optional<double>, summary_row_count> values{};
+    // The unit the log's time stamps were read in.
+    ClockUnit clock_unit = ClockUnit::seconds;
 
     const std::optional<double>& operator[](SummaryRow row) const&
     {
@@ -95,7 +112,8 @@ struct SessionSummary {
 // Percentiles are nearest-rank: the p-th percentile of n values is the value
 // of rank ceil(p × n / 100) in rising order, so always one of the values (the
 // median of two values is the lower one). Averages are taken in double. Every
-// value is finite.
-SessionSummary summarize_session(std::span<const ZarvoData> samples);
+// value is finite. The stamps count in `unit` when one is given (a part of a
+// session counts in the session's unit), else in the unit read_clock reads.
+SessionSummary summarize_session(std::span<const ZarvoData> samples, std::optional<ClockUnit> unit = std::nullopt);
 
 }  // namespace zarvo

@@ -114,6 +114,36 @@ std::string_view incident_caption(IncidentKind kind)
     return "";
 }
 
+std::string seconds_text(double seconds)
+{
+    if (!std::isfinite(seconds))
+        return "?";
+    // Room for the longest double in fixed notation.
+    char text[400];
+    const auto end = std::to_chars(text, text + sizeof text, seconds, std::chars_format::fixed, 3).ptr;
+    std::string out(text, end);
+    while (out.back() == '0')
+        out.pop_back();
+    if (out.back() == '.')
+        out.pop_back();
+    return out == "-0" ? "0" : out;
+}
+
+std::string_view clock_note(ClockUnit unit)
+{
+    switch (unit) {
+    case ClockUnit::seconds:
+        return "";
+    case ClockUnit::milliseconds:
+        return "time stamps in milliseconds";
+    case ClockUnit::microseconds:
+        return "time stamps in microseconds";
+    case ClockUnit::nanoseconds:
+        return "time stamps in nanoseconds";
+    }
+    return "";
+}
+
 std::string worst_value_cell(const Incident& incident)
 {
     switch (incident.kind) {

@@ -3,6 +3,7 @@
 // tab-separated text that "Copy summary" puts on the clipboard. Numbers are
 // written the same in every locale: a point before the row's decimals.
 
+#include "Data/session_clock.h"
 #include "Data/session_compare.h"
 #include "Data/session_incidents.h"
 #include "Data/session_summary.h"
@@ -46,6 +47,14 @@ std::string comparison_text(const SessionComparison& comparison, const SummaryTe
 // The English name of an incident kind: "Low FPS", "Invalid frames", "CPU
 // temperature", "GPU temperature"; also the key of its translation.
 std::string_view incident_caption(IncidentKind kind);
+
+// A time in seconds on the log's clock, to the millisecond with no trailing
+// zeros: "40", "40.5", "40.012"; the same in every locale.
+std::string seconds_text(double seconds);
+
+// What to say of a log's clock: nothing for seconds, else "time stamps in
+// milliseconds" (microseconds, nanoseconds); also the key of its translation.
+std::string_view clock_note(ClockUnit unit);
 
 // An incident's worst value with its unit: "41 FPS", "3", "52.5 \u2103".
 std::string worst_value_cell(const Incident& incident);

@@ -43,6 +43,19 @@ std::string_view missing_value_reason(const SessionSummary& summary, SummaryRow 
         return "the log has no finite CPU temperature";
     if (row == SummaryRow::gpu_temperature_maximum)
         return "the log has no finite GPU temperature";
+    if (row == SummaryRow::headroom_median || row == SummaryRow::headroom_p5)
+        return "the log has no display refresh rate";
+    if (summary[SummaryRow::samples].value_or(0) < 5 &&
+        (row == SummaryRow::warm_fps_drop || row == SummaryRow::cpu_temperature_start ||
+         row == SummaryRow::cpu_temperature_end || row == SummaryRow::gpu_temperature_start ||
+         row == SummaryRow::gpu_temperature_end))
+        return "the log is too short to compare its start with its end";
+    if (row == SummaryRow::warm_fps_drop)
+        return "the first stretch of the log has a median FPS of 0";
+    if (row == SummaryRow::cpu_temperature_start || row == SummaryRow::cpu_temperature_end)
+        return "the stretch has no finite CPU temperature";
+    if (row == SummaryRow::gpu_temperature_start || row == SummaryRow::gpu_temperature_end)
+        return "the stretch has no finite GPU temperature";
     return "the log gives no value";
 }
 

@@ -68,4 +68,13 @@ std::optional<std::size_t> decode_default_encoding(std::string_view bytes, std::
     return std::nullopt;
 }
 
+bool default_encoding_is_utf8()
+{
+#if defined(_WIN32)
+    return GetACP() == CP_UTF8;
+#else
+    return true;
+#endif
+}
+
 }  // namespace zarvo

@@ -17,4 +17,7 @@ namespace zarvo {
 std::optional<std::size_t> decode_default_encoding(std::string_view bytes, std::string& converted,
                                                    std::string_view& text);
 
+// True where the default encoding is UTF-8: the bytes are then their own text.
+bool default_encoding_is_utf8();
+
 }  // namespace zarvo

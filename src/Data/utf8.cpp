@@ -52,7 +52,16 @@ std::optional<std::size_t> first_invalid_utf8(std::string_view text)
     const std::size_t size = text.size();
     std::size_t at = 0;
     while (at < size) {
-        // Logs are almost all ASCII: skip it eight bytes at a time.
+        // Logs are almost all ASCII: skip it 32 bytes at a time (the words
+        // are or-ed so that the compiler may take them in one vector), then
+        // eight at a time.
+        while (at + 32 <= size) {
+            std::uint64_t words[4];
+            std::memcpy(words, bytes + at, 32);
+            if ((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ull)
+                break;
+            at += 32;
+        }
         while (at + 8 <= size) {
             std::uint64_t word;
             std::memcpy(&word, bytes + at, 8);

@@ -1,5 +1,6 @@
 #include "Report/session_report.h"
 
+#include "Data/incident_cause.h"
 #include "Data/session_compare.h"
 #include "Data/session_summary.h"
 #include "Data/session_text.h"
@@ -46,9 +47,9 @@ std::string clock_text(double seconds)
     return text;
 }
 
-std::string stamp_text(std::int64_t stamp)
+std::string stamp_text(std::int64_t stamp, ClockUnit unit)
 {
-    if (const auto time = local_time(stamp))
+    if (const auto time = local_time(stamp_seconds(stamp, unit)))
         return local_time_text(*time);
     return std::to_string(stamp) + " (not a date)";
 }
@@ -62,7 +63,7 @@ void add_fact(std::string& out, std::string_view caption, std::string_view value
     out += "</td></tr>\n";
 }
 
-std::string facts(const ReportInput& input, const SessionSummary& summary)
+std::string facts(const ReportInput& input, const SessionSummary& summary, const SessionSummary* reference)
 {
     std::string out;
     add_fact(out, "App", input.app.empty() ? std::string(no_value) : html_text(input.app));
@@ -70,8 +71,11 @@ std::string facts(const ReportInput& input, const SessionSummary& summary)
     if (input.samples.empty()) {
         add_fact(out, "Samples", "none");
     } else {
-        add_fact(out, "First sample", html_text(stamp_text(input.samples.front().timeStamp)) + " (local time)");
-        add_fact(out, "Last sample", html_text(stamp_text(input.samples.back().timeStamp)) + " (local time)");
+        const ClockUnit unit = summary.clock_unit;
+        if (unit != ClockUnit::seconds)
+            add_fact(out, "Time stamps", "in " + std::string(clock_unit_name(unit)));
+        add_fact(out, "First sample", html_text(stamp_text(input.samples.front().timeStamp, unit)) + " (local time)");
+        add_fact(out, "Last sample", html_text(stamp_text(input.samples.back().timeStamp, unit)) + " (local time)");
         const auto& duration = summary[SummaryRow::duration];
         std::string shown = value_cell(SummaryRow::duration, duration, no_value) + " s";
         if (const std::string clock = clock_text(duration.value_or(NAN)); !clock.empty())
@@ -82,7 +86,11 @@ std::string facts(const ReportInput& input, const SessionSummary& summary)
         add_fact(out, "Headset",
                  html_text(input.device->model) + ", serial number " + html_text(input.device->serial));
     if (input.reference)
-        add_fact(out, "Reference log file", html_text(input.reference->log_file));
+        add_fact(out, "Reference log file",
+                 html_text(input.reference->log_file) +
+                     (reference && reference->clock_unit != ClockUnit::seconds
+                          ? " (time stamps in " + std::string(clock_unit_name(reference->clock_unit)) + ")"
+                          : std::string()));
     add_fact(out, "Incident thresholds",
              "FPS below " + fixed(input.thresholds.fps_share * 100, 0) +
                  " % of the refresh rate; temperature at or above " + fixed(input.thresholds.temperature, 1) +
@@ -131,22 +139,51 @@ std::string summary_table(const SessionSummary& session, bool has_samples, const
     return out;
 }
 
-std::string incident_rows(const std::vector<Incident>& incidents)
+// A time on the log's clock as an attribute's number.
+std::string time_value(double seconds)
+{
+    std::string out;
+    append_json_number(out, seconds);
+    return out;
+}
+
+std::string incident_rows(const std::vector<Incident>& incidents,
+                          const std::vector<std::optional<CauseFinding>>& causes, const SessionClock& clock)
 {
     if (incidents.empty())
-        return "<tr><td colspan=\"4\">No incidents.</td></tr>\n";
+        return "<tr><td colspan=\"6\">No incidents.</td></tr>\n";
     std::string out;
     const std::size_t shown = std::min(incidents.size(), report_incident_limit);
     for (std::size_t i = 0; i < shown; ++i) {
         const Incident& incident = incidents[i];
-        out += "<tr tabindex=\"0\" data-first=\"" + whole(incident.first) + "\" data-last=\"" +
-               whole(incident.first + incident.length - 1) + "\"><td>";
+        // Its first and last sample on the log's clock, where the charts have them.
+        const double first = clock.time_of(incident.first);
+        const double last = clock.time_of(incident.first + std::max<std::size_t>(incident.length, 1) - 1);
+        out += "<tr tabindex=\"0\" data-first=\"" + time_value(first) + "\" data-last=\"" + time_value(last) +
+               "\"><td>";
         out += incident_caption(incident.kind);
-        out += "</td><td>" + whole(incident.first) + "</td><td>" + whole(incident.length) + "</td><td>";
+        out += "</td><td>" + seconds_text(first) + "</td><td>" + whole(incident.length) + "</td><td>";
         append_html(out, worst_value_cell(incident));
+        out += "</td><td class=\"cause\">";
+        if (const auto& found = causes[i]) {
+            append_html(out, cause_caption(found->cause));
+            out += "</td><td class=\"evidence\">";
+            append_html(out, evidence_text(*found));
+        } else {
+            out += "</td><td class=\"evidence\">";
+        }
         out += "</td></tr>\n";
     }
     return out;
+}
+
+// "Causes: 5 GPU-bound, 2 thermal throttling", over every incident.
+std::string cause_counts(const std::vector<std::optional<CauseFinding>>& causes)
+{
+    const std::string line = cause_count_line(causes);
+    if (line.empty())
+        return {};
+    return "<p class=\"causes\">Causes: " + html_text(line) + "</p>";
 }
 
 std::string incident_note(std::size_t count)
@@ -187,8 +224,30 @@ std::string page_data(const ReportInput& input, const ChartData& charts)
     append_json_number(out, input.thresholds.fps_share);
     out += ",\"temperature\":";
     append_json_number(out, input.thresholds.temperature);
+    out += "},\"limits\":{\"refresh_rate\":";
+    std::vector<double> rates, fps_limits, budgets;
+    for (const RefreshLimits& limits : charts.limits) {
+        rates.push_back(limits.refresh_rate);
+        fps_limits.push_back(limits.fps_limit);
+        budgets.push_back(limits.frame_budget);
+    }
+    append_json_numbers(out, rates);
+    out += ",\"fps_limit\":";
+    append_json_numbers(out, fps_limits);
+    out += ",\"frame_budget\":";
+    append_json_numbers(out, budgets);
     out += "},\"x\":";
     append_json_numbers(out, charts.x);
+    // Which log each row belongs to; without a reference every row is the session's.
+    if (input.reference) {
+        out += ",\"owners\":[";
+        for (std::size_t i = 0; i < charts.owners.size(); ++i) {
+            if (i > 0)
+                out += ',';
+            out += static_cast<char>('0' + charts.owners[i]);
+        }
+        out += ']';
+    }
     out += ",\"columns\":{";
     bool first = true;
     for (std::size_t c = 0; c < chart_column_count; ++c) {
@@ -314,21 +373,29 @@ std::string name_part(std::string_view app)
 
 std::string render_report(const ReportInput& input)
 {
-    const SessionSummary summary = summarize_session(input.samples);
+    const SessionClock clock = session_clock(input.samples);
+    const SessionSummary summary = summarize_session(input.samples, clock.unit);
+    std::optional<SessionClock> reference_clock;
     std::optional<SessionSummary> reference_summary;
-    if (input.reference)
-        reference_summary = summarize_session(input.reference->samples);
+    if (input.reference) {
+        reference_clock = session_clock(input.reference->samples);
+        reference_summary = summarize_session(input.reference->samples, reference_clock->unit);
+    }
     const std::vector<Incident> incidents = find_incidents(input.samples, input.thresholds);
-    const ChartData charts = chart_data(
-        input.samples,
-        input.reference ? std::optional<std::span<const ZarvoData>>(input.reference->samples) : std::nullopt);
+    const auto causes = find_causes(input.samples, incidents, input.thresholds);
+    const ChartData charts =
+        chart_data(ChartLog{input.samples, &clock},
+                   input.reference ? std::optional<ChartLog>(ChartLog{input.reference->samples, &*reference_clock})
+                                   : std::nullopt,
+                   input.thresholds.fps_share);
 
     const std::string shown_app = input.app.empty() ? std::string("session") : input.app;
     const std::string title = "Session report \u2014 " + html_text(shown_app);
-    const std::string fact_rows = facts(input, summary);
+    const std::string fact_rows = facts(input, summary, reference_summary ? &*reference_summary : nullptr);
     const std::string table = summary_table(summary, !input.samples.empty(),
                                             reference_summary ? &*reference_summary : nullptr);
-    const std::string rows = incident_rows(incidents);
+    const std::string rows = incident_rows(incidents, causes, clock);
+    const std::string counts = cause_counts(causes);
     const std::string incidents_note = incident_note(incidents.size());
     const std::string charts_note =
         chart_note(charts, input.samples.size(), input.reference ? input.reference->samples.size() : 0);
@@ -343,6 +410,7 @@ std::string render_report(const ReportInput& input)
                                                     {"FACTS", fact_rows},
                                                     {"SUMMARY", table},
                                                     {"CHART_NOTE", charts_note},
+                                                    {"CAUSE_COUNTS", counts},
                                                     {"INCIDENT_NOTE", incidents_note},
                                                     {"INCIDENTS", rows},
                                                     {"DATA", data},
@@ -355,7 +423,8 @@ std::string suggested_report_name(const ReportInput& input)
 {
     std::string name = name_part(input.app);
     if (!input.samples.empty()) {
-        if (const auto time = local_time(input.samples.front().timeStamp)) {
+        const ClockUnit unit = clock_unit(input.samples);
+        if (const auto time = local_time(stamp_seconds(input.samples.front().timeStamp, unit))) {
             char stamp[40];
             std::snprintf(stamp, sizeof stamp, " %04d-%02d-%02d %02d-%02d-%02d", time->year, time->month, time->day,
                           time->hour, time->minute, time->second);

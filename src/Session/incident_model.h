@@ -15,7 +15,7 @@ class IncidentModel : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
-    enum Column { kind, start, length, worst, column_count };
+    enum Column { kind, start, length, worst, cause, column_count };
 
     // `same_rows`: the review lists the same incidents as the one shown, so
     // the rows stay as they are.

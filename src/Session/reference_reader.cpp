@@ -108,15 +108,8 @@ void ReferenceReader::look()
     if (shared.finished.load(std::memory_order_acquire)) {
         Result result{.file = file_, .samples = shared.samples, .summary = shared.summary, .failure = shared.failure};
         result.end = Result::End::read;
-        if (result.failure) {
-            result.end = Result::End::failed;
-            try {
-                std::rethrow_exception(result.failure);
-            } catch (const ReadCancelled&) {
-                result.end = Result::End::cancelled;
-            } catch (...) {
-            }
-        }
+        if (result.failure)
+            result.end = is_kind<ReadCancelled>(result.failure) ? Result::End::cancelled : Result::End::failed;
         finish(std::move(result));
         return;
     }
@@ -164,10 +157,9 @@ std::string reference_failure_text(const ReferenceReader::Result& result, std::c
     const std::string file = path_to_utf8(result.file);
     std::vector<std::string> lines;
     if (result.end == End::stalled) {
-        std::string waited = text_of("The reference log did not answer within %1 seconds; the reading was abandoned.");
         const std::string seconds = std::to_string((stall_limit.count() + 999) / 1000);
-        if (const auto at = waited.find("%1"); at != std::string::npos)
-            waited.replace(at, 2, seconds);
+        const std::string waited = filled_in(
+            text_of("The reference log did not answer within %1 seconds; the reading was abandoned."), {seconds});
         lines = {text_of("The reference log cannot be read."), labelled("File:", file), waited};
     } else {
         try {

@@ -18,18 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The user data directory, where the exports go too; the home directory when
-// it cannot be named.
-fs::path start_folder()
-{
-    try {
-        return get_user_dir();
-    } catch (...) {
-        set_log_text(error_report(std::current_exception()));
-        return home_dir();
-    }
-}
-
 // Resets the busy cursor on every way out.
 class BusyCursor {
 public:
@@ -73,7 +61,7 @@ std::optional<fs::path> save_session_report(QWidget* parent, const ReportInput& 
 {
     fs::path file;
     try {
-        const fs::path suggested = start_folder() / path_from_utf8(suggested_report_name(input));
+        const fs::path suggested = dialog_start_dir() / path_from_utf8(suggested_report_name(input));
         const QString chosen = choose ? choose(parent, QString::fromStdString(path_to_utf8(suggested))) : QString();
         if (chosen.isEmpty())
             return std::nullopt;

@@ -33,6 +33,7 @@ void SessionReviewer::follow(const std::vector<ZarvoData>& samples, std::uint64_
     review->summary = same_samples ? last_->summary : summarize_session(samples);
     review->thresholds = thresholds;
     review->incidents = find_incidents(samples, thresholds);
+    review->causes = find_causes(samples, review->incidents, thresholds);
     reviewed_.emplace(generation, app);
     last_ = review;
     if (show_)

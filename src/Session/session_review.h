@@ -4,6 +4,7 @@
 // the UI thread whole.
 
 #include "Common/shared_value.h"
+#include "Data/incident_cause.h"
 #include "Data/session_incidents.h"
 #include "Data/session_summary.h"
 #include "Data/zarvo_data.h"
@@ -34,6 +35,8 @@ struct SessionReview {
     SessionSummary summary = summarize_session({});
     IncidentThresholds thresholds;
     std::vector<Incident> incidents;
+    // Why each incident happened, in the incidents' order.
+    std::vector<std::optional<CauseFinding>> causes;
 };
 
 // Follows the chart updater's samples. Runs on the updater's thread and never

@@ -51,6 +51,11 @@ SessionSummaryTable::SessionSummaryTable(QWidget* parent)
                                       session_text("Reference"), session_text("Change"),
                                       session_text("Selection")});
     table->verticalHeader()->hide();
+    // Rows as tight as the text allows, so that every figure shows at once.
+    const int row_height = table->fontMetrics().height() + 4;
+    table->verticalHeader()->setMinimumSectionSize(row_height);
+    table->verticalHeader()->setDefaultSectionSize(row_height);
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->setFocusPolicy(Qt::NoFocus);

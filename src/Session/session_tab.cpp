@@ -6,7 +6,9 @@
 #include "Common/paths.h"
 #include "Common/platform.h"
 #include "Data/errors.h"
+#include "Data/session_text.h"
 #include "Data/utf8.h"
+#include "Session/incident_cause_text.h"
 #include "Session/incident_model.h"
 #include "plain_text.h"
 
@@ -41,13 +43,7 @@ namespace fs = std::filesystem;
 // is made for the dialog: the user data directory exists from start-up on.
 QString reference_start_folder()
 {
-    fs::path folder;
-    try {
-        folder = get_user_dir();
-    } catch (...) {
-        set_log_text(error_report(std::current_exception()));
-        folder = home_dir();
-    }
+    fs::path folder = dialog_start_dir();
     std::error_code code;
     if (fs::is_directory(folder / "ExportCSV", code))
         folder /= "ExportCSV";
@@ -59,6 +55,13 @@ QString choose_with_dialog(QWidget* parent, const QString& folder)
     return QFileDialog::getOpenFileName(
         parent, session_text("Open reference log"), folder,
         session_text("Performance logs") + " (*.csv);;" + session_text("All files") + " (*)");
+}
+
+// " (time stamps in milliseconds)" for a log whose clock is not in seconds.
+QString clock_caption(ClockUnit unit)
+{
+    const std::string_view note = clock_note(unit);
+    return note.empty() ? QString() : " (" + session_text(std::string(note)) + ")";
 }
 
 }  // namespace
@@ -158,6 +161,10 @@ SessionTab::SessionTab(QWidget* parent, SharedValue<IncidentThresholds>& thresho
     auto* right = new QVBoxLayout;
     right->addWidget(timeline->widget, 3);
     right->addLayout(limits);
+    cause_counts_label = new QLabel(page);
+    cause_counts_label->setTextFormat(Qt::PlainText);
+    cause_counts_label->setWordWrap(true);
+    right->addWidget(cause_counts_label);
     right->addWidget(incident_view, 1);
 
     auto* outer = new QHBoxLayout(page);
@@ -213,12 +220,13 @@ void SessionTab::show_labels()
     else if (review_->sample_count == 0)
         session += QString::fromStdString(*review_->app) + " (" + session_text("no samples") + ")";
     else
-        session += QString::fromStdString(*review_->app);
+        session += QString::fromStdString(*review_->app) + clock_caption(review_->summary.clock_unit);
     session_label->setText(session);
 
     if (reference_) {
         reference_label->setText(QString::fromStdString(
-            labelled("Reference:", path_to_utf8(reference_->file.filename()))));
+                                     labelled("Reference:", path_to_utf8(reference_->file.filename()))) +
+                                 clock_caption(reference_->summary.clock_unit));
         reference_label->setToolTip(plain_tool_tip(QString::fromStdString(path_to_utf8(reference_->file))));
     } else {
         reference_label->setText(QString::fromStdString(labelled("Reference:", text_of("none"))));
@@ -235,10 +243,13 @@ SummaryFigures SessionTab::summary_figures() const
     if (reference_)
         figures.reference = reference_->summary;
     figures.selection = selection_summary_;
-    if (const auto& range = timeline->selection()) {
-        figures.selection_heading = session_text("Selection") + QString(" (%1\u2013%2 s)")
-                                                                    .arg(static_cast<qulonglong>(range->first))
-                                                                    .arg(static_cast<qulonglong>(range->last));
+    if (const auto& range = timeline->selection(); range && review_) {
+        // The selection's first and last sample on the log's clock.
+        const SessionClock& clock = review_->timeline->clock;
+        figures.selection_heading = session_text("Selection") +
+                                    QString(" (%1\u2013%2 s)")
+                                        .arg(QString::fromStdString(seconds_text(clock.time_of(range->first))),
+                                             QString::fromStdString(seconds_text(clock.time_of(range->last))));
     }
     return figures;
 }
@@ -256,7 +267,9 @@ void SessionTab::summarize_selection()
     const bool had = selection_summary_.has_value();
     if (range && review_ && range->last < review_->samples->size()) {
         const std::span<const ZarvoData> all(*review_->samples);
-        selection_summary_ = summarize_session(all.subspan(range->first, range->count()));
+        // A part of the session counts in the session's unit.
+        selection_summary_ =
+            summarize_session(all.subspan(range->first, range->count()), review_->summary.clock_unit);
     } else {
         selection_summary_.reset();
     }
@@ -273,8 +286,11 @@ void SessionTab::clear_selection()
 void SessionTab::show_incidents(const std::shared_ptr<const SessionReview>& previous)
 {
     IncidentModel* model = incident_model_;
+    const QString counts = review_ ? cause_count_text(review_->causes) : QString();
+    cause_counts_label->setText(counts);
+    cause_counts_label->setVisible(!counts.isEmpty());
     const bool same_app = previous && review_ && previous->app == review_->app;
-    if (same_app && previous->incidents == review_->incidents) {
+    if (same_app && previous->incidents == review_->incidents && previous->causes == review_->causes) {
         model->set_review(review_, true);
         return;
     }

@@ -109,6 +109,7 @@ public:
     QSpinBox* fps_share_box = nullptr;
     QDoubleSpinBox* temperature_box = nullptr;
     QTableView* incident_view = nullptr;
+    QLabel* cause_counts_label = nullptr;  // incidents by cause, above the list
     std::unique_ptr<ReferenceReader> reference_reader;
     std::unique_ptr<SessionTimeline> timeline;
 

@@ -5,9 +5,12 @@
 #include "Data/session_summary.h"
 #include "Data/session_text.h"
 #include "Graph/timeline_drawing.h"
+#include "Session/incident_cause_text.h"
 #include "Session/session_caption.h"
 
 #include <QEvent>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -50,6 +53,34 @@ protected:
 
 private:
     std::function<void()> shown_;
+};
+
+// Tells, on hover, what the span under the pointer is and why it happened.
+class SpanTips : public QObject {
+public:
+    SpanTips(QObject* parent, std::function<QString(const QPoint&)> tip) : QObject(parent), tip_(std::move(tip)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::ToolTip)
+            return QObject::eventFilter(watched, event);
+        const auto* help = static_cast<QHelpEvent*>(event);
+        QString text;
+        try {
+            text = tip_(help->pos());
+        } catch (...) {
+            set_log_text(error_report(std::current_exception()));
+        }
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, qobject_cast<QWidget*>(watched));
+        return true;
+    }
+
+private:
+    std::function<QString(const QPoint&)> tip_;
 };
 
 }  // namespace
@@ -105,6 +136,8 @@ SessionTimeline::SessionTimeline(QWidget* parent)
             redraw();
     });
     widget->installEventFilter(show_watch_);
+    span_tips_ = new SpanTips(widget, [this](const QPoint& at) { return span_tool_tip(at); });
+    plot->installEventFilter(span_tips_);
     alive_ = widget;
     redraw();
 }
@@ -115,6 +148,8 @@ SessionTimeline::~SessionTimeline()
         return;
     widget->removeEventFilter(show_watch_);
     delete show_watch_;
+    plot->removeEventFilter(span_tips_);
+    delete span_tips_;
     QObject::disconnect(plot, nullptr, widget, nullptr);
     QObject::disconnect(whole_button, nullptr, widget, nullptr);
 }
@@ -280,7 +315,8 @@ void SessionTimeline::select_incident(std::optional<std::size_t> row)
         row.reset();
     incident_row_ = row;
     if (row) {
-        const TimeRange moved = range_showing(view_, incident_span(review_->incidents[*row]), whole());
+        const TimeRange moved =
+            range_showing(view_, incident_span(review_->incidents[*row], review_->timeline->clock), whole());
         if (!(moved == view_)) {
             view_ = moved;
             whole_view_ = false;
@@ -291,7 +327,8 @@ void SessionTimeline::select_incident(std::optional<std::size_t> row)
 
 TimeRange SessionTimeline::whole() const
 {
-    return whole_range(review_ ? review_->timeline->size() : 0, reference_ ? reference_->size() : 0);
+    static const SessionClock none;
+    return whole_range(review_ ? review_->timeline->clock : none, reference_ ? reference_->clock : none);
 }
 
 void SessionTimeline::set_view(const TimeRange& view)
@@ -352,17 +389,18 @@ void SessionTimeline::draw_series(int columns)
 {
     static const TimelineSeries none;
     const TimelineSeries& session = review_ ? *review_->timeline : none;
-    const auto strokes = [&](const std::vector<float>& values) {
-        return column_extremes(values, view_.lower, view_.upper, columns);
+    // Each log on its own clock; the reference starts at the session's first
+    // sample: both count from 0.
+    const auto strokes = [&](const std::vector<float>& values, const SessionClock& clock) {
+        return column_extremes(values, clock, view_.lower, view_.upper, columns);
     };
-    set_strokes(panes_[fps_pane].lines[0], strokes(session.fps));
-    set_strokes(panes_[frame_time_pane].lines[0], strokes(session.frame_time));
-    set_strokes(panes_[temperature_pane].lines[0], strokes(session.cpu_temperature));
-    set_strokes(panes_[temperature_pane].lines[1], strokes(session.gpu_temperature));
-    // The reference starts at the session's first sample: both count from 0.
+    set_strokes(panes_[fps_pane].lines[0], strokes(session.fps, session.clock));
+    set_strokes(panes_[frame_time_pane].lines[0], strokes(session.frame_time, session.clock));
+    set_strokes(panes_[temperature_pane].lines[0], strokes(session.cpu_temperature, session.clock));
+    set_strokes(panes_[temperature_pane].lines[1], strokes(session.gpu_temperature, session.clock));
     const TimelineSeries& reference = reference_ ? *reference_ : none;
-    set_strokes(panes_[fps_pane].reference, strokes(reference.fps));
-    set_strokes(panes_[frame_time_pane].reference, strokes(reference.frame_time));
+    set_strokes(panes_[fps_pane].reference, strokes(reference.fps, reference.clock));
+    set_strokes(panes_[frame_time_pane].reference, strokes(reference.frame_time, reference.clock));
     if (reference_ && !reference_key_) {
         reference_key_ = new Swatch(legend_, Qt::NoBrush, QPen(reference_colour, 1, Qt::DashLine),
                                     session_text("Reference"));
@@ -375,13 +413,16 @@ void SessionTimeline::draw_series(int columns)
 
 void SessionTimeline::draw_spans(double pixel)
 {
+    static const SessionClock none;
     const std::span<const Incident> incidents =
         review_ ? std::span<const Incident>(review_->incidents) : std::span<const Incident>();
+    const SessionClock& clock = review_ ? review_->timeline->clock : none;
     for (int pane = 0; pane < pane_count; ++pane) {
         std::vector<std::pair<TimeSpan, QColor>> shaded;
         for (IncidentKind kind : pane_kinds(static_cast<Pane>(pane))) {
             const QColor colour = kind_colour(kind, span_alpha);
-            for (const TimeSpan& span : kind_spans(incidents, kind, view_.lower, view_.upper, pixel))
+            for (const TimeSpan& span :
+                 kind_spans(incidents, clock, kind, view_.lower, view_.upper, pixel))
                 shaded.emplace_back(span, colour);
         }
         panes_[static_cast<std::size_t>(pane)].spans->set(std::move(shaded));
@@ -407,12 +448,13 @@ void SessionTimeline::draw_limits()
     const bool rate = refresh && *refresh > 0;
     place(panes_[fps_pane].limits[0], refresh,
           session_text("Refresh rate") + QString(" %1 Hz").arg(refresh.value_or(0), 0, 'f', 0));
-    const double low = thresholds.fps_share * refresh.value_or(0);
-    place(panes_[fps_pane].limits[1], rate ? std::optional(low) : std::nullopt,
-          session_text("Low FPS below") + QString(" %1").arg(low, 0, 'f', 1));
-    const double budget = rate ? 1000.0 / *refresh : nan;
-    place(panes_[frame_time_pane].limits[0], rate ? std::optional(budget) : std::nullopt,
-          session_text("Frame budget") + QString(" %1 ms").arg(budget, 0, 'f', 1));
+    const std::optional<double> low =
+        rate ? std::optional(low_fps_limit(thresholds.fps_share, *refresh)) : std::nullopt;
+    place(panes_[fps_pane].limits[1], low,
+          session_text("Low FPS below") + QString(" %1").arg(low.value_or(0), 0, 'f', 1));
+    const std::optional<double> budget = rate ? frame_budget(*refresh) : std::nullopt;
+    place(panes_[frame_time_pane].limits[0], budget,
+          session_text("Frame budget") + QString(" %1 ms").arg(budget.value_or(0), 0, 'f', 1));
     place(panes_[temperature_pane].limits[0], thresholds.temperature,
           session_text("Threshold") + QString(" %1 \u2103").arg(thresholds.temperature, 0, 'f', 1));
 }
@@ -428,7 +470,7 @@ void SessionTimeline::draw_marks()
         const bool mine = incident && std::find(kinds.begin(), kinds.end(), incident->kind) != kinds.end();
         parts.highlight->setVisible(mine);
         if (mine) {
-            TimeSpan span = incident_span(*incident);
+            TimeSpan span = incident_span(*incident, review_->timeline->clock);
             const double half = std::max(span.end - span.begin, 3 * seconds_per_pixel()) / 2;
             const double centre = (span.begin + span.end) / 2;
             parts.highlight->topLeft->setCoords(centre - half, 1);
@@ -440,8 +482,8 @@ void SessionTimeline::draw_marks()
         std::optional<TimeSpan> chosen;
         if (dragged_range_)
             chosen = TimeSpan{dragged_range_->lower, dragged_range_->upper};
-        else if (selection_)
-            chosen = TimeSpan{static_cast<double>(selection_->first) - 0.5, static_cast<double>(selection_->last) + 0.5};
+        else if (selection_ && review_)
+            chosen = samples_span(selection_->first, selection_->last, review_->timeline->clock);
         parts.selected->setVisible(chosen.has_value());
         if (chosen) {
             parts.selected->topLeft->setCoords(chosen->begin, 1);
@@ -547,8 +589,9 @@ void SessionTimeline::release(QMouseEvent* event)
     drag_.reset();
     dragged_range_.reset();
     if (drag.selecting && drag.moved) {
-        const std::size_t count = review_ ? review_->sample_count : 0;
-        selection_ = samples_between(seconds_at(drag.from.x()), seconds_at(event->pos().x()), count);
+        static const SessionClock none;
+        selection_ = samples_between(seconds_at(drag.from.x()), seconds_at(event->pos().x()),
+                                     review_ ? review_->timeline->clock : none);
         redraw();
         if (on_selection_changed)
             on_selection_changed();
@@ -560,16 +603,34 @@ void SessionTimeline::release(QMouseEvent* event)
     if (!pane)
         return;
     const auto kinds = pane_kinds(*pane);
-    const auto row = incident_at(review_->incidents, kinds, seconds_at(event->pos().x()), 3 * seconds_per_pixel());
+    const auto row = incident_at(review_->incidents, review_->timeline->clock, kinds, seconds_at(event->pos().x()),
+                                 3 * seconds_per_pixel());
     if (row && on_incident_clicked)
         on_incident_clicked(*row);
+}
+
+QString SessionTimeline::span_tool_tip(const QPoint& at) const
+{
+    const auto pane = pane_under(at);
+    if (!pane || !review_)
+        return {};
+    const auto kinds = pane_kinds(*pane);
+    const auto row = incident_at(review_->incidents, review_->timeline->clock, kinds, seconds_at(at.x()), 3 * seconds_per_pixel());
+    if (!row)
+        return {};
+    const QString kind = session_text(std::string(incident_caption(review_->incidents[*row].kind)));
+    if (*row >= review_->causes.size() || !review_->causes[*row])
+        return kind;
+    const auto& found = review_->causes[*row];
+    return session_text("%1: %2").arg(kind, cause_text(found)) + "\n" + evidence_text_of(found);
 }
 
 void SessionTimeline::double_click(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || !review_ || !pane_under(event->pos()))
         return;
-    const auto sample = nearest_sample(seconds_at(event->pos().x()), review_->sample_count);
+    // The time picks the sample; the Performance tab is shown its index.
+    const auto sample = nearest_sample(seconds_at(event->pos().x()), review_->timeline->clock);
     if (sample && on_sample_activated)
         on_sample_activated(*sample);
 }

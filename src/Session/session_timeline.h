@@ -12,6 +12,7 @@
 
 #include <QPoint>
 #include <QPointer>
+#include <QString>
 
 #include <array>
 #include <cstddef>
@@ -76,6 +77,10 @@ public:
     std::vector<const QCPGraph*> session_graphs(Pane pane) const;
     const QCPGraph* reference_graph(Pane pane) const;
 
+    // What hovering at `at` on the plot tells: the incident whose span lies
+    // there, with its cause and evidence; empty off every span.
+    QString span_tool_tip(const QPoint& at) const;
+
     // A click on a span: the incident's row.
     std::function<void(std::size_t row)> on_incident_clicked;
     // A double-click: the nearest sample of this session.
@@ -120,6 +125,7 @@ private:
     QCPLegend* legend_ = nullptr;
     QCPAbstractLegendItem* reference_key_ = nullptr;  // the reference's legend entry
     QObject* show_watch_ = nullptr;
+    QObject* span_tips_ = nullptr;
     QPointer<QWidget> alive_;  // widget, while it exists
     bool stale_ = false;
 

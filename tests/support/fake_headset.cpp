@@ -3,6 +3,7 @@
 #include "Common/platform.h"
 #include "Common/zarvo_helper.h"
 #include "Data/utf8.h"
+#include "support/temp_dir.h"
 #include "support/temp_home.h"
 
 #include <QJsonArray>
@@ -11,7 +12,6 @@
 #include <QSaveFile>
 
 #include <cstdlib>
-#include <random>
 #include <stdexcept>
 
 namespace zarvo::test {
@@ -134,8 +134,7 @@ HeadsetState no_headset()
 
 FakeHeadset::FakeHeadset(const HeadsetState& state)
 {
-    std::random_device seed;
-    dir_ = fs::temp_directory_path() / ("zarvo-headset-" + std::to_string(seed()) + "-" + std::to_string(seed()));
+    dir_ = make_temp_dir("zarvo-headset");
     fs::create_directories(performance_dir());
     write_file(performance_dir() / log_name,
                "fps,memory\n72,1843\n");

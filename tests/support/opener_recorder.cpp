@@ -1,18 +1,16 @@
 #include "support/opener_recorder.h"
 
+#include "support/temp_dir.h"
 #include "support/temp_home.h"
 
 #include <cstdlib>
-#include <random>
 #include <sstream>
 
 namespace zarvo::test {
 
 OpenerRecorder::OpenerRecorder()
 {
-    std::random_device seed;
-    dir_ = std::filesystem::temp_directory_path() / ("zarvo-opener-" + std::to_string(seed()));
-    std::filesystem::create_directories(dir_);
+    dir_ = make_temp_dir("zarvo-opener");
     const auto recorder = std::filesystem::path(ZARVO_BUILD_DIR) / "record_args";
     for (const char* name : {"xdg-open", "open"})
         std::filesystem::create_symlink(recorder, dir_ / name);

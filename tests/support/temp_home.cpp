@@ -1,10 +1,10 @@
 #include "support/temp_home.h"
 
 #include "Common/error_log.h"
+#include "support/temp_dir.h"
 
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <regex>
 #include <sstream>
 
@@ -35,10 +35,7 @@ void set_env(const char* name, const std::optional<std::string>& value)
 
 TempHome::TempHome()
 {
-    std::random_device seed;
-    path_ = std::filesystem::temp_directory_path() /
-            ("zarvo-test-" + std::to_string(seed()) + "-" + std::to_string(seed()));
-    std::filesystem::create_directories(path_);
+    path_ = make_temp_dir("zarvo-home");
     if (const char* old = std::getenv(home_variable))
         old_home_ = old;
     set_env(home_variable, path_.string());
@@ -122,7 +119,7 @@ bool make_unremovable(const std::filesystem::path& dir)
 #endif
 }
 
-void undo_unremovable(const std::filesystem::path& dir)
+void undo_unremovable([[maybe_unused]] const std::filesystem::path& dir)
 {
 #if !defined(_WIN32)
     if (geteuid() != 0) {

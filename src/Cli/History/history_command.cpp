@@ -325,7 +325,7 @@ HistoryEntry entry_of_log(const std::string& log_file, const std::optional<std::
     if (!app)
         throw UsageError("the history takes the app from the log's name, and " + name + " names none");
     const SessionInput input = read_session(log_file);
-    HistoryEntry entry = history_entry_of(input.samples, input.summary, input.incidents);
+    HistoryEntry entry = history_entry_of(input.samples, input.summary, input.incidents, input.causes);
     entry.app = as_text(std::string(*app));
     entry.build = as_text(build.value_or(build_from_log(input.samples)));
     entry.device = as_text(device.value_or(""));
