@@ -5,6 +5,7 @@
 
 #include "History/history_store.h"
 #include "support/postgres_server.h"
+#include "support/temp_dir.h"
 
 #include <benchmark/benchmark.h>
 
@@ -73,8 +74,7 @@ struct Histories {
 
     Histories()
     {
-        char pattern[] = "/tmp/zarvo-history-bench-XXXXXX";
-        folder = mkdtemp(pattern);
+        folder = test::make_temp_dir("zarvo-history-bench");
         sqlite.path = (folder / "history.sqlite").string();
         fill(sqlite);
         server = std::make_unique<test::PostgresServer>();

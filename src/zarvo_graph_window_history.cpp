@@ -1,10 +1,11 @@
 // The window's part in the history of sessions: the Session tab's session
-// added, with a copy of its log that outlives the log store.
+// added, with its samples kept as a log of their own, since the log store
+// goes at the next start.
 
-#include "Common/error_log.h"
 #include "Common/paths.h"
 #include "Common/zarvo_helper.h"
 #include "Data/history_entry.h"
+#include "Data/log_writer.h"
 #include "Data/utf8.h"
 #include "Session/session_caption.h"
 #include "zarvo_graph_window.h"
@@ -32,11 +33,13 @@ void ZarvoGraphWindow::add_session_to_history()
     entry.build = markup_text(build_from_log(*review->samples));
     entry.device = markup_text(get_device().device_name.get());
     entry.serial = markup_text(get_device().device_serial_number.get());
-    const std::string app = *review->app;
+    // Named as the headset names its logs: the first time stamp, the app.
+    const std::string name =
+        std::to_string(review->samples->front().timeStamp) + "-" + *review->app + "-performance.csv";
     session_tab->add_history_button->setEnabled(false);
     session_tab->show_history_outcome(session_text("Adding to the history\u2026"));
-    // The copy is made on the job's thread: the log store is the lock's, and
-    // the UI thread never waits for it.
+    // The log is written on the job's thread from the review's own samples,
+    // which no one changes: neither the lock nor the window is needed there.
     history_tab->jobs.add(
         std::move(entry),
         [this](std::optional<std::int64_t> id, const std::string& error) {
@@ -50,19 +53,12 @@ void ZarvoGraphWindow::add_session_to_history()
                                                   QString::fromStdString(error));
             }
         },
-        [this, app](HistoryEntry& adding) {
-            std::optional<std::filesystem::path> log;
-            {
-                const std::scoped_lock guard(lock);
-                log = csv_reader.newest_log(app);
-                if (!log)
-                    return;
-                const std::filesystem::path kept = get_user_dir() / history_logs_folder;
-                std::filesystem::create_directories(kept);
-                std::filesystem::copy_file(*log, kept / log->filename(),
-                                           std::filesystem::copy_options::overwrite_existing);
-                adding.log_path = path_to_utf8(kept / log->filename());
-            }
+        [samples = review->samples, name](HistoryEntry& adding) {
+            const std::filesystem::path folder = get_user_dir() / history_logs_folder;
+            std::filesystem::create_directories(folder);
+            const std::filesystem::path log = folder / path_from_utf8(name);
+            write_log_file(log, *samples);
+            adding.log_path = path_to_utf8(log);
         });
 }
 

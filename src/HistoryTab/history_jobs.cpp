@@ -50,7 +50,7 @@ void HistoryJobs::load(std::string app, std::optional<std::string> device, std::
                        std::function<void(HistoryListing)> done)
 {
     run([url = url, app = std::move(app), device = std::move(device), key = std::move(key), done = std::move(done),
-         context = context_] {
+         context = QPointer<QObject>(alive_.get())] {
         HistoryListing listing;
         try {
             const HistoryLocation location = history_location(url);
@@ -88,7 +88,7 @@ void HistoryJobs::add(HistoryEntry entry, std::function<void(std::optional<std::
                       std::function<void(HistoryEntry&)> prepare)
 {
     run([url = url, entry = std::move(entry), done = std::move(done), prepare = std::move(prepare),
-         context = context_]() mutable {
+         context = QPointer<QObject>(alive_.get())]() mutable {
         std::optional<std::int64_t> id;
         std::string error;
         try {

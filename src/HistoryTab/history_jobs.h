@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,8 +33,10 @@ struct HistoryListing {
 
 class HistoryJobs {
 public:
-    // Results are delivered on `context`'s thread while it lives.
-    explicit HistoryJobs(QObject* context) : context_(context) {}
+    // Results are delivered on the thread that made the jobs, while they live.
+    HistoryJobs() : alive_(std::make_unique<QObject>()) {}
+    HistoryJobs(const HistoryJobs&) = delete;
+    HistoryJobs& operator=(const HistoryJobs&) = delete;
 
     // The listing of `app` (the first app when empty or unknown), on one
     // headset model when `device` is given, with the trend of `key`.
@@ -50,7 +53,8 @@ public:
 
 private:
     void run(std::function<void()> job);
-    QPointer<QObject> context_;
+    // Gone with the jobs: a result that comes later is dropped.
+    std::unique_ptr<QObject> alive_;
 };
 
 }  // namespace zarvo

@@ -42,10 +42,9 @@ QString value_text(const std::string& key, const std::optional<double>& value)
 
 }  // namespace
 
-HistoryTab::HistoryTab(QWidget* parent) : jobs(nullptr)
+HistoryTab::HistoryTab(QWidget* parent)
 {
     page = new QFrame(parent);
-    jobs = HistoryJobs(page);
 
     app_box = new QComboBox(page);
     device_box = new QComboBox(page);
@@ -143,9 +142,9 @@ void HistoryTab::show_listing(HistoryListing listing)
     int regressions = 0;
     for (const bool flagged : listing_.regressions)
         regressions += flagged ? 1 : 0;
-    status_label->setText(qtext(listing_.where) + "  \u2014  " + QString::number(listing_.sessions.size()) + " " +
-                          session_text("sessions") + ", " + QString::number(regressions) + " " +
-                          session_text("regressions"));
+    status_label->setText(qtext(listing_.where) + "  \u2014  " + session_text("Sessions:") + " " +
+                          QString::number(listing_.sessions.size()) + ", " + session_text("regressions:") + " " +
+                          QString::number(regressions));
 }
 
 void HistoryTab::fill_choices()

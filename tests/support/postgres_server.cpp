@@ -1,5 +1,7 @@
 #include "support/postgres_server.h"
 
+#include "support/temp_dir.h"
+
 #include <QProcess>
 #include <QStringList>
 
@@ -41,12 +43,12 @@ PostgresServer::PostgresServer()
         problem_ = "PostgreSQL's server programs are not installed (Debian's postgresql package)";
         return;
     }
-    char pattern[] = "/tmp/zarvo-postgres-XXXXXX";
-    if (!mkdtemp(pattern)) {
-        problem_ = "mkdtemp failed";
+    try {
+        folder_ = make_temp_dir("zarvo-postgres");
+    } catch (const std::exception& error) {
+        problem_ = error.what();
         return;
     }
-    folder_ = pattern;
     // initdb refuses root: the cluster belongs to "nobody" then.
     as_nobody_ = geteuid() == 0;
     if (as_nobody_ && !run({"chown", "nobody:nogroup", folder_.string()})) {
