@@ -175,5 +175,27 @@ TEST_F(HistoryTabTest, AddToHistoryKeepsTheSessionAndACopyOfItsLog)
     EXPECT_EQ(read_log_file(kept), samples);
 }
 
+// Every caption of the tab, its table and the Session tab's button in Chinese.
+TEST_F(HistoryTabTest, EveryCaptionHasItsChineseText)
+{
+    install_translator("zh_CN");
+    fill_history();
+    const auto window = open_window(false);
+    HistoryTab& tab = *window->history_tab;
+    window->tab_parent->setCurrentWidget(tab.page);
+    ASSERT_TRUE(loaded(tab));
+    EXPECT_EQ(tab.refresh_button->text().toStdString(), "刷新");
+    EXPECT_EQ(tab.device_box->itemText(0).toStdString(), "所有型号");
+    EXPECT_EQ(tab.key_box->currentText().toStdString(), "FPS 1% 低值");
+    const std::vector<std::string> headings = {"会话", "版本", "头显", "开始时间", "样本数", "FPS 1% 低值", "退化"};
+    ASSERT_EQ(tab.table->columnCount(), static_cast<int>(headings.size()));
+    for (int column = 0; column < tab.table->columnCount(); ++column)
+        EXPECT_EQ(tab.table->horizontalHeaderItem(column)->text().toStdString(), headings[column]) << column;
+    EXPECT_NE(tab.status_label->text().toStdString().find("会话： 8, 退化："), std::string::npos)
+        << tab.status_label->text().toStdString();
+    EXPECT_EQ(window->session_tab->add_history_button->text().toStdString(), "添加到历史记录");
+    install_translator("en_US");
+}
+
 }  // namespace
 }  // namespace zarvo
