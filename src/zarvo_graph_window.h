@@ -99,6 +99,8 @@ public:
     // "Add to history" on the Session tab: the shown session, with a copy of
     // its log kept beside the history, added off the UI thread.
     void add_session_to_history();
+    // After an export, with "Add every exported session" ticked: the exported logs.
+    void add_exported_to_history();
     // The Performance tab's notice of a log that cannot be read; "" hides it.
     void show_log_problem(const std::string& text);
 

@@ -2,7 +2,9 @@
 // added, with its samples kept as a log of their own, since the log store
 // goes at the next start.
 
+#include "Common/error_log.h"
 #include "Common/paths.h"
+#include "export_folder.h"
 #include "Common/zarvo_helper.h"
 #include "Data/history_entry.h"
 #include "Data/log_writer.h"
@@ -10,6 +12,7 @@
 #include "Session/session_caption.h"
 #include "zarvo_graph_window.h"
 
+#include <QLabel>
 #include <QPushButton>
 
 #include <filesystem>
@@ -60,6 +63,19 @@ void ZarvoGraphWindow::add_session_to_history()
             write_log_file(log, *samples);
             adding.log_path = path_to_utf8(log);
         });
+}
+
+void ZarvoGraphWindow::add_exported_to_history()
+{
+    history_tab->status_label->setText(session_text("Adding the exported sessions to the history\u2026"));
+    history_tab->jobs.add_logs(get_export_dir() / "Performance", markup_text(get_device().device_name.get()),
+                               markup_text(get_device().device_serial_number.get()),
+                               [this](std::size_t added, const std::string& problems) {
+                                   history_tab->refresh();
+                                   if (!problems.empty())
+                                       set_log_text("History: of the exported sessions " + std::to_string(added) +
+                                                    " were added; " + problems);
+                               });
 }
 
 }  // namespace zarvo

@@ -175,6 +175,50 @@ TEST_F(HistoryTabTest, AddToHistoryKeepsTheSessionAndACopyOfItsLog)
     EXPECT_EQ(read_log_file(kept), samples);
 }
 
+// With "Add every exported session" ticked, each export adds the exported
+// logs, each in place of the same session an export added before.
+TEST_F(HistoryTabTest, ExportedSessionsAreAddedOnceEach)
+{
+    headset.set_state(test::ready_headset());
+    fs::remove_all(headset.performance_dir());
+    fs::create_directories(headset.performance_dir());
+    test::write_file(headset.performance_dir() / "1700000000-com.zarvo.one-performance.csv",
+                     test::log_text(test::steady_samples(30)));
+    test::write_file(headset.performance_dir() / "1700005000-com.zarvo.two-performance.csv",
+                     test::log_text(test::steady_samples(40)));
+    const auto window = open_window(false);
+    window->device_poller.poll_device();
+    HistoryTab& tab = *window->history_tab;
+    const auto sessions = [&] {
+        return HistoryStore(parse_history_url("sqlite://" + history_file.string())).list({});
+    };
+
+    // Not ticked (the default): an export adds nothing.
+    EXPECT_FALSE(tab.add_exported_box->isChecked());
+    window->export_csv_files();
+    QTest::qWait(300);
+    EXPECT_FALSE(fs::exists(history_file));
+
+    tab.add_exported_box->setChecked(true);
+    for (int export_run = 0; export_run < 2; ++export_run) {
+        window->export_csv_files();
+        // Added, and the tab shows the history again.
+        ASSERT_TRUE(tab.status_label->text().startsWith("Adding the exported sessions"));
+        ASSERT_TRUE(wait_until(
+            [&] { return !tab.loading() && !tab.status_label->text().startsWith("Adding the exported sessions"); },
+            10000));
+        ASSERT_TRUE(loaded(tab));
+    }
+    const auto added = sessions();
+    ASSERT_EQ(added.size(), 2u);
+    EXPECT_EQ(added[0].app, "com.zarvo.one");
+    EXPECT_EQ(added[0].samples, 30);
+    EXPECT_EQ(added[0].device, "Zarvo Neo 3");
+    EXPECT_EQ(added[1].app, "com.zarvo.two");
+    EXPECT_EQ(fs::path(added[1].log_path),
+              home.path() / "ZarvoPerformanceData" / "ExportCSV" / "Performance" / "1700005000-com.zarvo.two-performance.csv");
+}
+
 // Every caption of the tab, its table and the Session tab's button in Chinese.
 TEST_F(HistoryTabTest, EveryCaptionHasItsChineseText)
 {

@@ -90,7 +90,7 @@ TEST(Catalogue, PathMarkerIsKeptByTheChineseText)
     // causes with their evidence, and those of
     // logs that cannot be read (the reference's refusals, the live view's
     // banner, adb that may not be run), and the units of a log's clock.
-    EXPECT_EQ(walked, 169u);
+    EXPECT_EQ(walked, 171u);
 }
 
 // Every cause, its count in the line above the incident list and the way the

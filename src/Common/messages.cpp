@@ -169,6 +169,8 @@ const std::pair<const char*, const char*> history_messages[] = {
     {"The history cannot be read:", "无法读取历史记录："},
     {"The log of this session is not there any more:", "该会话的日志已不存在："},
     {"Add to history", "添加到历史记录"},
+    {"Add every exported session", "添加每次导出的会话"},
+    {"Adding the exported sessions to the history\u2026", "正在将导出的会话添加到历史记录\u2026"},
     {"Adding to the history\u2026", "正在添加到历史记录\u2026"},
     {"Added to the history as session", "已添加到历史记录，会话编号"},
     {"Not added to the history:", "未能添加到历史记录："},

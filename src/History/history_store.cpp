@@ -377,9 +377,38 @@ std::int64_t HistoryStore::add(const HistoryEntry& entry, const std::function<vo
 
 std::vector<std::int64_t> HistoryStore::add(std::span<const HistoryEntry> entries, const std::function<void()>& before_commit)
 {
+    return write(entries, false, before_commit);
+}
+
+std::vector<std::int64_t> HistoryStore::replace(std::span<const HistoryEntry> entries)
+{
+    return write(entries, true, {});
+}
+
+std::vector<std::int64_t> HistoryStore::write(std::span<const HistoryEntry> entries, bool replacing,
+                                              const std::function<void()>& before_commit)
+{
     QSqlDatabase db = QSqlDatabase::database(text(connection_name_), false);
     std::vector<std::int64_t> ids;
     Connection::in_transaction(db, location_, [&] {
+        if (replacing) {
+            // The same session added before (its app and start) goes first.
+            Statement same(db, "SELECT id FROM sessions WHERE app = ? AND start_time = ?", location_);
+            std::vector<QVariant> gone;
+            for (const HistoryEntry& entry : entries) {
+                same.bind(entry.app).bind(entry.start).run();
+                while (same.next())
+                    gone.push_back(same.value(0));
+            }
+            for (const char* table : {"session_values", "incident_counts", "stretch_values"}) {
+                Statement remove(db, std::string("DELETE FROM ") + table + " WHERE session_id = ?", location_);
+                for (const QVariant& id : gone)
+                    remove.bind(id).run();
+            }
+            Statement remove(db, "DELETE FROM sessions WHERE id = ?", location_);
+            for (const QVariant& id : gone)
+                remove.bind(id).run();
+        }
         Statement session_row(db,
                               "INSERT INTO sessions (app, build, device, serial, start_time, duration, samples,"
                               " log_path, report_path, screens_path) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",

@@ -50,6 +50,9 @@ public:
     std::int64_t add(const HistoryEntry& entry, const std::function<void()>& before_commit = {});
     // Adds several sessions in one transaction: all of them or none.
     std::vector<std::int64_t> add(std::span<const HistoryEntry> entries, const std::function<void()>& before_commit = {});
+    // Adds the sessions, each in place of one of the same app and start
+    // added before (an export of the same log again), in one transaction.
+    std::vector<std::int64_t> replace(std::span<const HistoryEntry> entries);
 
     // The sessions the filter takes, oldest first (by start, then id), each
     // with its summary, incidents and stretches.
@@ -75,6 +78,8 @@ public:
     static void create_at_version(const HistoryLocation& location, int version);
 
 private:
+    std::vector<std::int64_t> write(std::span<const HistoryEntry> entries, bool replacing,
+                                    const std::function<void()>& before_commit);
     struct Connection;
     HistoryLocation location_;
     std::string connection_name_;

@@ -1,6 +1,9 @@
 #include "HistoryTab/history_jobs.h"
 
+#include "Cli/History/history_command.h"
 #include "Common/error_log.h"
+#include "Data/csv_reader.h"
+#include "Data/utf8.h"
 #include "Data/history_baseline.h"
 #include "Data/summary_keys.h"
 #include "History/history_location.h"
@@ -101,6 +104,45 @@ void HistoryJobs::add(HistoryEntry entry, std::function<void(std::optional<std::
             error = failure.what();
         }
         deliver(context, [done, id, error] { done(id, error); });
+    });
+}
+
+void HistoryJobs::add_logs(std::filesystem::path folder, std::string device, std::string serial,
+                           std::function<void(std::size_t, std::string)> done)
+{
+    run([url = url, folder = std::move(folder), device = std::move(device), serial = std::move(serial),
+         done = std::move(done), context = QPointer<QObject>(alive_.get())] {
+        std::vector<HistoryEntry> entries;
+        std::string problems;
+        const auto problem = [&](const std::string& what) {
+            set_log_text("History: " + what);
+            problems += (problems.empty() ? "" : "; ") + what;
+        };
+        std::error_code walking;
+        for (auto it = std::filesystem::recursive_directory_iterator(folder, walking);
+             !walking && it != std::filesystem::recursive_directory_iterator(); it.increment(walking)) {
+            const std::string name = path_to_utf8(it->path().filename());
+            std::error_code code;
+            if (!it->is_regular_file(code) || !is_performance_log_name(name) || !app_name_of(name))
+                continue;
+            try {
+                entries.push_back(cli::entry_of_log(path_to_utf8(it->path()), std::nullopt, device, serial));
+            } catch (const std::exception& error) {
+                problem(error.what());
+            }
+        }
+        if (walking)
+            problem("cannot read the folder " + path_to_utf8(folder) + ": " + walking.message());
+        std::size_t added = 0;
+        try {
+            if (!entries.empty()) {
+                HistoryStore store(history_location(url));
+                added = store.replace(entries).size();
+            }
+        } catch (const std::exception& error) {
+            problem(error.what());
+        }
+        deliver(context, [done, added, problems] { done(added, problems); });
     });
 }
 

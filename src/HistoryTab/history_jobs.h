@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,6 +48,12 @@ public:
     // `prepare`, when given, completes the entry on the job's thread first.
     void add(HistoryEntry entry, std::function<void(std::optional<std::int64_t>, std::string)> done,
              std::function<void(HistoryEntry&)> prepare = {});
+
+    // Adds every performance log under `folder` (an export), each in place
+    // of the same session added by an export before; `done` gets how many
+    // were added and what could not be.
+    void add_logs(std::filesystem::path folder, std::string device, std::string serial,
+                  std::function<void(std::size_t, std::string)> done);
 
     // Where the jobs look; the default history unless a test sets it.
     std::optional<std::string> url;

@@ -5,6 +5,7 @@
 #include "Report/local_time.h"
 #include "Session/session_caption.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -53,6 +54,7 @@ HistoryTab::HistoryTab(QWidget* parent)
         key_box->addItem(session_text(std::string(summary_row_info(key.row).caption)), qtext(std::string(key.key)));
     key_box->setCurrentIndex(key_box->findData(default_key));
     refresh_button = new QPushButton(session_text("Refresh"), page);
+    add_exported_box = new QCheckBox(session_text("Add every exported session"), page);
     status_label = new QLabel(page);
     // The history's location and its server's words, never markup.
     status_label->setTextFormat(Qt::PlainText);
@@ -86,6 +88,7 @@ HistoryTab::HistoryTab(QWidget* parent)
     choices->addWidget(new QLabel(session_text("Figure:"), page));
     choices->addWidget(key_box, 1);
     choices->addWidget(refresh_button);
+    choices->addWidget(add_exported_box);
     auto* splitter = new QSplitter(Qt::Vertical, page);
     splitter->addWidget(chart);
     splitter->addWidget(table);

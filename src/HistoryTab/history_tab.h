@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+class QCheckBox;
 class QComboBox;
 class QCustomPlot;
 class QFrame;
@@ -45,6 +46,9 @@ public:
     QComboBox* key_box = nullptr;
     QPushButton* refresh_button = nullptr;
     QLabel* status_label = nullptr;
+    // "Add every exported session": after each export that succeeded, the
+    // window adds the exported logs.
+    QCheckBox* add_exported_box = nullptr;
     QTableWidget* table = nullptr;
     QCustomPlot* chart = nullptr;
     HistoryJobs jobs;
