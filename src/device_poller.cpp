@@ -56,6 +56,8 @@ void DevicePoller::update_device()
             start_update_csv_time = now;
             try {
                 poll_device();
+                // The app's markers, at most once a second, under no lock.
+                window_.markers.read_headset(window_.adb, steady_seconds());
                 failures.clear();
             } catch (...) {
                 // One failed pass must not end the polling for the rest of the run.

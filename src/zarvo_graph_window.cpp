@@ -8,6 +8,7 @@
 #include "Data/utf8.h"
 #include "icon.h"
 #include "window_title.h"
+#include "marker_controls.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -95,6 +96,7 @@ ZarvoGraphWindow::ZarvoGraphWindow(WindowOptions options)
                                : ADBManager()),
       options_(std::move(options))
 {
+    markers.read_from_app = options_.read_markers.value_or(read_markers_at_start());
     init();
 }
 
@@ -168,6 +170,7 @@ void ZarvoGraphWindow::init()
     session_tab->on_inspect = [this](const std::string& app, std::size_t sample, std::size_t sample_count) {
         inspect_sample(app, sample, sample_count);
     };
+    session_tab->on_rename_mark = [this](std::size_t index, const std::string& name) { markers.rename(index, name); };
     tab_parent->addTab(session_tab->page, "Session");
 
     const std::filesystem::path image_file =
@@ -270,6 +273,7 @@ void ZarvoGraphWindow::create_chart_area()
     // Room for the caption beside the slider that shares its cell.
     grid->setColumnMinimumWidth(1, 2 * (period_label->sizeHint().width() + 2) + time_period->width());
     grid->addWidget(get_csv_file_button, 0, 2, Qt::AlignCenter);
+    add_marker_controls(*this, *grid, 3);
     log_problem_label = new QLabel(zarvo_app_graph);
     log_problem_label->setWordWrap(true);
     log_problem_label->setTextFormat(Qt::PlainText);

@@ -11,6 +11,7 @@
 #include "chart_updater.h"
 #include "device_poller.h"
 #include "headset_panel.h"
+#include "marker_keeper.h"
 #include "Session/session_tab.h"
 #include "shown_app.h"
 #include "window_screens.h"
@@ -30,6 +31,7 @@
 #include <string>
 #include <vector>
 
+class QCheckBox;
 class QComboBox;
 class QCustomPlot;
 class QFrame;
@@ -51,6 +53,8 @@ struct WindowOptions {
     bool start_workers = true;
     // Where adb and the companion app's package are; the platform's rule when unset.
     std::optional<std::pair<std::string, std::filesystem::path>> adb_location;
+    // "Read markers from the app" at start; unset: as the program's options say.
+    std::optional<bool> read_markers;
 };
 
 // The window owns the state its parts share (the lock, the view-mode
@@ -174,6 +178,11 @@ public:
     double pull_ended = 0;
     // The pictures of the headset's screen, on a worker of their own.
     WindowScreens screens{*this};
+    // The markers of the log on screen; the poller reads the app's.
+    MarkerKeeper markers;
+    // "Read markers from the app" and "Mark" on the Performance tab.
+    QCheckBox* read_markers_box = nullptr;
+    QPushButton* mark_button = nullptr;
 
     // The two workers with their state and their threads, started by draw.
     DevicePoller device_poller{*this};

@@ -86,12 +86,12 @@ TEST(Catalogue, PathMarkerIsKeptByTheChineseText)
     EXPECT_EQ(with_two, 17u);
     // Every entry was looked at: the notices' texts (the export's, the
     // unauthorized headset's and the second copy's among them), the start-up
-    // failures', the Session tab's with its timeline, report and incident
-    // causes with their evidence, and those of
+    // failures', the Session tab's with its timeline, report, markers and
+    // incident causes with their evidence, and those of
     // logs that cannot be read (the reference's refusals, the live view's
     // banner, adb that may not be run), the units of a log's clock and the
     // screen captures'.
-    EXPECT_EQ(walked, 152u);
+    EXPECT_EQ(walked, 157u);
 }
 
 // Every cause, its count in the line above the incident list and the way the

@@ -330,6 +330,8 @@ TEST_F(WindowCapture, OffByDefaultAndThenNoAdbCommandChanges)
         adb_commands::record_csv_on(headset.adb()),        adb_commands::list_metrics_services(headset.adb()),
         adb_commands::start_metrics_service(headset.adb()), adb_commands::list_running_activities(headset.adb()),
         adb_commands::install(headset.adb(), path_to_utf8(headset.apk_path())),
+        // The app's markers, read once a second while "Read markers from the app" is on.
+        adb_commands::read_markers(headset.adb()),
     };
     for (const auto& call : headset.calls()) {
         const bool pull = call.size() == 4 && call[1] == "pull";

@@ -14,6 +14,7 @@
 #include "Data/screen_captures.h"
 #include "Data/session_summary.h"
 #include "Data/utf8.h"
+#include "Report/session_report.h"
 #include "Session/session_tab.h"
 
 #include <QAbstractItemModel>
@@ -468,6 +469,48 @@ TEST_F(ReportInBrowserTest, LongSessionIsReducedAndStillDraws)
     const ChildRun shot = browse(file, {"--screenshot=" + (fs::path(ZARVO_BUILD_DIR) / "report_long.png").string(),
                                         "--window-size=1280,1400", "--hide-scrollbars"});
     EXPECT_EQ(shot.exit_status, 0) << shot.error_output;
+}
+
+// Stretches and a moment drawn on the charts and summarised in a table,
+// whatever their names hold: no name becomes markup or script.
+TEST_F(ReportInBrowserTest, MarkersAreDrawnAndTheirNamesStayText)
+{
+    std::vector<ZarvoData> samples = test::steady_samples(600);
+    for (std::size_t i = 200; i < 320; ++i)
+        samples[i].fps = 52 + static_cast<std::int64_t>(i % 5);
+    const double t0 = 1'700'000'000;
+    const std::string hostile = "boss</script><img src=x onerror=alert(1)> & \"龍\"";
+    const std::vector<Marker> markers{{"menu", MarkerKind::start, t0},
+                                      {"menu", MarkerKind::stop, t0 + 150},
+                                      {hostile, MarkerKind::start, t0 + 200},
+                                      {hostile, MarkerKind::stop, t0 + 319},
+                                      {"Mark 1", MarkerKind::moment, t0 + 260},
+                                      {"cut scene", MarkerKind::start, t0 + 450}};
+    ReportInput input;
+    input.app = "com.example.game";
+    input.log_file = "1700000000-com.example.game-performance.csv";
+    input.samples = samples;
+    input.markers = markers;
+    const fs::path file = folder_ / "markers.html";
+    write_report(file, input);
+
+    const ChildRun dumped = browse(file, {"--dump-dom"});
+    ASSERT_EQ(dumped.exit_status, 0) << dumped.error_output;
+    const std::string& dom = dumped.output;
+    EXPECT_THAT(dom, HasSubstr("<pre id=\"page-errors\" hidden=\"\"></pre>"));
+    EXPECT_THAT(dom, HasSubstr("data-charts=\"3\""));
+    EXPECT_EQ(dom.find("<img src=\"x\""), std::string::npos);
+    EXPECT_THAT(dom, HasSubstr("<h2>Stretches</h2>"));
+    EXPECT_THAT(dom, HasSubstr("<th>boss&lt;/script&gt;&lt;img src=x onerror=alert(1)&gt; &amp; \"龍\"</th>"));
+    EXPECT_THAT(dom, HasSubstr("\"cut scene\" was never stopped; it runs to the end"));
+    EXPECT_EQ(page_console_lines(dumped.error_output), "");
+
+    const fs::path picture = fs::path(ZARVO_BUILD_DIR) / "report_markers.png";
+    fs::remove(picture);
+    const ChildRun shot = browse(file, {"--screenshot=" + picture.string(), "--window-size=1280,2200",
+                                        "--hide-scrollbars"});
+    ASSERT_EQ(shot.exit_status, 0) << shot.error_output;
+    EXPECT_TRUE(fs::is_regular_file(picture));
 }
 
 }  // namespace

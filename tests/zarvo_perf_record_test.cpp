@@ -2,6 +2,8 @@
 // that logs a row a second: the window's check sequence and pull, the log
 // pulled at the end, Ctrl-C mid-run, and the ways it cannot start.
 
+#include "Data/csv_reader.h"
+#include "Data/marker_file.h"
 #include "Data/screen_captures.h"
 #include "Data/utf8.h"
 #include "support/adb_calls.h"
@@ -168,6 +170,40 @@ TEST_F(ZarvoPerfRecord, ScreenshotsArePairedWithTheirSamples)
     ASSERT_EQ(calls.size() % pass.size(), 0u);
     for (std::size_t i = 0; i < calls.size(); ++i)
         ASSERT_EQ(calls[i], pass[i % pass.size()]) << "call " << i;
+}
+
+// Lines on standard input mark the newest sample, in a file beside the log;
+// the passes stay the window's own.
+TEST_F(ZarvoPerfRecord, StandardInputLinesBecomeMarkersBesideTheLog)
+{
+    start({"record", "--app", app, "--seconds", "4", "-o", path_to_utf8(out_dir)});
+    ASSERT_TRUE(test::wait_for([&] { return err_so_far().find("recording com.zarvo.demo:") != std::string::npos; },
+                               30s))
+        << err_so_far();
+    process.write("start boss fight\n");
+    std::this_thread::sleep_for(1500ms);
+    process.write("stop boss fight\n\nphase two \xe9\n");
+    process.closeWriteChannel();
+    const Finished finished = finish();
+    ASSERT_EQ(finished.status, 0) << finished.err;
+    expect_pulled_log(finished, 3);
+    const fs::path log = path_from_utf8(finished.out.substr(0, finished.out.size() - 1));
+    std::vector<std::string> errors;
+    const auto markers = read_markers_file(markers_file_beside(log), errors);
+    ASSERT_EQ(markers.size(), 3u) << test::read_file(markers_file_beside(log));
+    EXPECT_EQ(markers[0].name, "boss fight");
+    EXPECT_EQ(markers[0].kind, MarkerKind::start);
+    EXPECT_EQ(markers[1].kind, MarkerKind::stop);
+    EXPECT_EQ(markers[2].kind, MarkerKind::moment);
+    EXPECT_LE(markers[0].timeStamp, markers[1].timeStamp);
+    // Each at a sample of the log.
+    const auto samples = read_log_file(log);
+    for (const Marker& marker : markers) {
+        EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [&](const ZarvoData& s) {
+            return static_cast<double>(s.timeStamp) == marker.timeStamp;
+        })) << marker_text(marker);
+    }
+    expect_only_window_passes(3);
 }
 
 #if !defined(_WIN32)

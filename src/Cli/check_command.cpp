@@ -22,6 +22,26 @@ std::string pointed(const std::string& message, const std::string& gate, std::si
     return text;
 }
 
+// The gate on one stretch: the session's and the reference's stretch of that
+// name. A stretch that is not there fails the gate, saying so.
+GateResult judge_stretch(const Gate& gate, const std::string& name, const SessionInput& session,
+                         const SessionInput* reference)
+{
+    const StretchSummary* ours = find_stretch(session.stretches, name);
+    if (!ours) {
+        GateResult missing;
+        missing.reason = "no stretch \"" + name + "\" in " + session.log_file;
+        return missing;
+    }
+    const StretchSummary* theirs = reference ? find_stretch(reference->stretches, name) : nullptr;
+    if (gate.limit.base == GateLimit::Base::reference && !theirs) {
+        GateResult missing;
+        missing.reason = "no stretch \"" + name + "\" in the reference " + reference->log_file;
+        return missing;
+    }
+    return judge_gate(gate, ours->summary, theirs ? &theirs->summary : nullptr);
+}
+
 }  // namespace
 
 std::vector<Gate> parse_gates(const std::vector<std::string>& texts, bool have_reference)
@@ -49,6 +69,8 @@ void add_check_command(CLI::App& app, CommandRun& chosen)
         std::vector<std::string> gates;
         std::optional<std::string> junit;
         std::optional<std::string> json;
+        std::optional<std::string> stretch;
+        std::optional<std::string> markers;
     };
     auto options = std::make_shared<Options>();
     CLI::App* command = app.add_subcommand("check", "Judges a performance log against gates, for CI.");
@@ -64,6 +86,11 @@ void add_check_command(CLI::App& app, CommandRun& chosen)
         ->type_name("EXPR");
     command->add_option("--junit", options->junit, "also write a JUnit XML report to FILE")->type_name("FILE");
     command->add_option("--json", options->json, "also write the results as JSON to FILE")->type_name("FILE");
+    command->add_option("--stretch", options->stretch,
+                        "judge only this stretch of the log's markers (against the reference's stretch of that name)")
+        ->type_name("NAME");
+    command->add_option("--markers", options->markers, "the markers file (default: LOG.markers.json beside LOG)")
+        ->type_name("FILE");
     command->footer("Keys: fps_avg fps_min fps_1pct_low frame_time_p50 frame_time_p95 frame_time_p99\n"
                     "invalid_frames invalid_frames_pct cpu_util_avg cpu_util_max gpu_util_avg gpu_util_max\n"
                     "cpu_temp_max gpu_temp_max used_memory_max available_memory_min refresh_rate samples duration_s\n"
@@ -79,15 +106,22 @@ void add_check_command(CLI::App& app, CommandRun& chosen)
             for (const auto& output : {options->junit, options->json})
                 if (output)
                     check_output(*output, inputs);
-            const SessionInput session = read_session(options->log);
+            const SessionInput session = read_session(options->log, options->markers);
             std::optional<SessionInput> reference;
             if (options->reference)
                 reference = read_session(*options->reference);
+            if (options->stretch) {
+                streams.err << marker_problem_lines(session);
+                if (reference)
+                    streams.err << marker_problem_lines(*reference);
+            }
 
             CheckReport report{session.log_file, options->reference, {}};
             for (const Gate& gate : gates) {
-                report.outcomes.push_back(
-                    {gate, judge_gate(gate, session.summary, reference ? &reference->summary : nullptr)});
+                report.outcomes.push_back({gate, options->stretch ? judge_stretch(gate, *options->stretch, session,
+                                                                                  reference ? &*reference : nullptr)
+                                                                  : judge_gate(gate, session.summary,
+                                                                               reference ? &reference->summary : nullptr)});
                 streams.out << gate_line(report.outcomes.back()) << '\n';
             }
             if (options->junit)

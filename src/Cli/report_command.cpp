@@ -24,6 +24,7 @@ struct ReportOptions {
     std::optional<std::string> reference;
     std::string output;
     std::optional<std::string> screens;
+    std::optional<std::string> markers;
 };
 
 // The pictures of `dir`: the folder itself when it holds the list, else its
@@ -49,7 +50,8 @@ int write_session_report(const ReportOptions& options, Streams& streams)
     if (options.reference)
         inputs.push_back(*options.reference);
     check_output(options.output, inputs);
-    const SessionInput session = read_session(options.log);
+    const SessionInput session = read_session(options.log, options.markers);
+    streams.err << marker_problem_lines(session);
     std::optional<SessionInput> reference;
     if (options.reference)
         reference = read_session(*options.reference);
@@ -60,8 +62,9 @@ int write_session_report(const ReportOptions& options, Streams& streams)
     input.app = std::string(app_name_of(name).value_or(""));
     input.log_file = options.log;
     input.samples = session.samples;
+    input.markers = session.markers;
     if (reference)
-        input.reference = ReportReference{reference->log_file, reference->samples};
+        input.reference = ReportReference{reference->log_file, reference->samples, reference->markers};
     input.tool_version = ZARVO_TOOL_VERSION;
     if (options.screens)
         input.screens = read_screens(*options.screens);
@@ -85,6 +88,8 @@ void add_report_command(CLI::App& app, CommandRun& chosen)
     command->add_option("--screens", options->screens,
                         "embed the pictures of the screen that zarvo-perf record kept in DIR (DIR/Screens)")
         ->type_name("DIR");
+    command->add_option("--markers", options->markers, "the markers file (default: LOG.markers.json beside LOG)")
+        ->type_name("FILE");
     command->callback([options, &chosen] {
         chosen = [options](Streams& streams) { return write_session_report(*options, streams); };
     });

@@ -64,6 +64,11 @@ Command capture_screen(const std::string& adb)
     return {adb, "exec-out", "screencap -p"};
 }
 
+Command read_markers(const std::string& adb)
+{
+    return {adb, "logcat", "-d", "-v", "epoch", "-s", "ZarvoMarker:I"};
+}
+
 Command list_devices(const std::string& adb)
 {
     return {adb, "devices", "-l"};

@@ -31,6 +31,9 @@ Command list_running_activities(const std::string& adb);
 // The headset's screen as a PNG on standard output ("exec-out" keeps the
 // bytes as they are, where "shell" may turn LF into CR LF).
 Command capture_screen(const std::string& adb);
+// The app's marker lines in the headset's log: a dump of that tag only, in
+// epoch format.
+Command read_markers(const std::string& adb);
 
 // adb's own commands about devices, run apart from the check sequence.
 inline constexpr const char* wifi_port = "5555";

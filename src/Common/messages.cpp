@@ -153,6 +153,12 @@ const std::pair<const char*, const char*> session_tab_messages[] = {
     {"Frame budget", "帧预算"},
     {"Threshold", "阈值"},
     {"Selection", "选区"},
+    // Markers.
+    {"vs reference", "对比参考"},
+    {"Rename mark\u2026", "重命名标记\u2026"},
+    {"Rename mark", "重命名标记"},
+    {"Mark:", "标记："},
+    {"New name:", "新名称："},
 };
 
 // Reading a log that turns out not to be one: a reference that is refused,

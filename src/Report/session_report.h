@@ -5,6 +5,7 @@
 // line write the same file through this unit.
 
 #include "Data/session_incidents.h"
+#include "Data/session_markers.h"
 #include "Data/zarvo_data.h"
 #include "Report/report_file.h"
 #include "Report/report_screens.h"
@@ -27,6 +28,7 @@ struct ReportDevice {
 struct ReportReference {
     std::string log_file;                 // its path, as shown to the user
     std::span<const ZarvoData> samples;   // every sample of it
+    std::span<const Marker> markers = {};  // its markers, for the comparison by stretch
 };
 
 struct ReportInput {
@@ -39,6 +41,7 @@ struct ReportInput {
     IncidentThresholds thresholds;
     // Pictures of the headset's screen kept beside the session, if any.
     std::optional<ReportScreens> screens;
+    std::span<const Marker> markers;      // the session's markers: bands, lines, a summary per stretch
 };
 
 // The whole page, UTF-8.

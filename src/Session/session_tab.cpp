@@ -20,7 +20,9 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -83,6 +85,22 @@ SessionTab::SessionTab(QWidget* parent, SharedValue<IncidentThresholds>& thresho
     QObject::connect(copy_button, &QPushButton::clicked, page, [this] { copy_summary(); });
     save_report_button = new QPushButton(session_text("Save report\u2026"), page);
     QObject::connect(save_report_button, &QPushButton::clicked, page, [this] { save_report(); });
+    rename_mark_button = new QPushButton(session_text("Rename mark\u2026"), page);
+    rename_mark_button->setEnabled(false);
+    QObject::connect(rename_mark_button, &QPushButton::clicked, page, [this] { rename_mark(); });
+    choose_mark_name = [](QWidget* parent, const QStringList& names) -> std::optional<std::pair<int, QString>> {
+        bool chosen = false;
+        const QString which = QInputDialog::getItem(parent, session_text("Rename mark"), session_text("Mark:"), names,
+                                                    names.size() - 1, false, &chosen);
+        if (!chosen)
+            return std::nullopt;
+        const QString name = QInputDialog::getText(parent, session_text("Rename mark"), session_text("New name:"),
+                                                   QLineEdit::Normal, which, &chosen)
+                                 .trimmed();
+        if (!chosen || name.isEmpty())
+            return std::nullopt;
+        return std::pair{static_cast<int>(names.indexOf(which)), name};
+    };
 
     summary_ = std::make_unique<SessionSummaryTable>(page);
     summary_table = summary_->table;
@@ -135,6 +153,7 @@ SessionTab::SessionTab(QWidget* parent, SharedValue<IncidentThresholds>& thresho
     buttons->addWidget(open_reference_button);
     buttons->addWidget(copy_button);
     buttons->addWidget(save_report_button);
+    buttons->addWidget(rename_mark_button);
     buttons->addStretch(1);
     auto* left = new QVBoxLayout;
     left->addWidget(session_label);
@@ -206,6 +225,30 @@ void SessionTab::show_review(std::shared_ptr<const SessionReview> review)
     show_labels();
     show_summary();
     show_incidents(previous);
+    const auto is_moment = [](const Marker& m) { return m.kind == MarkerKind::moment; };
+    rename_mark_button->setEnabled(review_ &&
+                                   std::any_of(review_->markers->begin(), review_->markers->end(), is_moment));
+}
+
+void SessionTab::rename_mark()
+{
+    if (!review_ || !choose_mark_name || !on_rename_mark)
+        return;
+    QStringList names;
+    std::vector<std::size_t> indices;
+    for (std::size_t i = 0; i < review_->markers->size(); ++i) {
+        const Marker& marker = (*review_->markers)[i];
+        if (marker.kind != MarkerKind::moment)
+            continue;
+        names << QString::fromStdString(marker.name);
+        indices.push_back(i);
+    }
+    if (names.isEmpty())
+        return;
+    const auto chosen = choose_mark_name(page, names);
+    if (!chosen || chosen->first < 0 || static_cast<std::size_t>(chosen->first) >= indices.size())
+        return;
+    on_rename_mark(indices[static_cast<std::size_t>(chosen->first)], chosen->second.toStdString());
 }
 
 void SessionTab::show_labels()
@@ -241,6 +284,8 @@ SummaryFigures SessionTab::summary_figures() const
     if (reference_)
         figures.reference = reference_->summary;
     figures.selection = selection_summary_;
+    if (review_)
+        figures.stretches = stretch_columns(review_->stretches, reference_ ? &reference_->stretches : nullptr);
     if (const auto& range = timeline->selection(); range && review_) {
         // The selection's first and last sample on the log's clock.
         const SessionClock& clock = review_->timeline->clock;
@@ -353,7 +398,8 @@ void SessionTab::take_reference(ReferenceReader::Result result)
         show_notice(text_of("Reference log"), reference_failure_text(result, reference_reader->timing.stall_limit));
         return;
     }
-    reference_ = ReferenceLog{result.file, std::move(result.samples), std::move(result.summary)};
+    reference_ = ReferenceLog{result.file, std::move(result.samples), std::move(result.summary),
+                              std::move(result.stretches), std::move(result.markers)};
     show_labels();
     show_summary();
 }

@@ -17,6 +17,7 @@
 #include "Session/session_timeline.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <exception>
@@ -47,6 +48,8 @@ struct ReferenceLog {
     std::filesystem::path file;
     std::shared_ptr<const std::vector<ZarvoData>> samples;
     SessionSummary summary;
+    std::vector<StretchSummary> stretches;  // of its markers
+    std::vector<Marker> markers;
 };
 
 class SessionTab {
@@ -94,6 +97,13 @@ public:
     // Shows the incident's worst sample on the Performance tab: the app, the
     // sample and the size of the list it lies in.
     std::function<void(const std::string& app, std::size_t sample, std::size_t sample_count)> on_inspect;
+    // "Rename mark…": which of the moments `names` (in the order of the
+    // log's markers) and its new name; nothing when cancelled. Dialogs by
+    // default; tests put the answer in their place.
+    std::function<std::optional<std::pair<int, QString>>(QWidget* parent, const QStringList& names)> choose_mark_name;
+    // Renames the marker at `index` in the review's marker list.
+    std::function<void(std::size_t index, const std::string& name)> on_rename_mark;
+    void rename_mark();
 
     QFrame* page = nullptr;
     QLabel* session_label = nullptr;
@@ -101,6 +111,7 @@ public:
     QPushButton* open_reference_button = nullptr;
     QPushButton* copy_button = nullptr;
     QPushButton* save_report_button = nullptr;
+    QPushButton* rename_mark_button = nullptr;
     QTableWidget* summary_table = nullptr;
     QSpinBox* fps_share_box = nullptr;
     QDoubleSpinBox* temperature_box = nullptr;

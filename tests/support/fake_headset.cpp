@@ -166,6 +166,7 @@ QJsonObject FakeHeadset::state_json(const HeadsetState& state) const
         {"service_running", state.service_running},
         {"service_lines", to_json(state.service_lines)},
         {"activities", qtext(state.activities)},
+        {"marker_log", qtext(state.marker_log)},
         {"performance_dir", state.has_performance_folder ? qtext(path_to_utf8(performance_dir())) : QString()},
         {"install_fails", state.install_fails},
         {"line_end", qtext(state.line_end)},
@@ -247,6 +248,7 @@ HeadsetState FakeHeadset::from_state_json(const QJsonObject& json)
     state.service_running = json.value("service_running").toBool();
     state.service_lines = from_json(json.value("service_lines").toArray());
     state.activities = json.value("activities").toString().toStdString();
+    state.marker_log = json.value("marker_log").toString().toStdString();
     state.has_performance_folder = !json.value("performance_dir").toString().isEmpty();
     state.install_fails = json.value("install_fails").toBool();
     state.line_end = json.value("line_end").toString("\n").toStdString();

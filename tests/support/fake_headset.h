@@ -48,6 +48,7 @@ struct HeadsetState {
     bool service_running = false;
     std::vector<std::string> service_lines;  // further lines of the service listing
     std::string activities;                  // the whole activity listing
+    std::string marker_log;                  // the dump of the app's marker lines (not live)
     bool has_performance_folder = true;
     bool install_fails = false;
     std::string line_end = "\n";

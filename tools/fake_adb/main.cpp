@@ -18,6 +18,7 @@
 //                                            existing <dir> as its sub-folder "Performance"
 //   exec-out "screencap -p"                  a PNG of the screen on standard output, bytes
 //                                            untouched (tools/fake_adb/screen_picture.h)
+//   logcat -d -v epoch -s ZarvoMarker:I      the dump of the app's marker lines
 //
 // The headset lives in a JSON state file named by the environment variable
 // ZARVO_FAKE_ADB_STATE. Every key is optional:
@@ -30,6 +31,7 @@
 //   "service_lines"     [text]  further lines of the service listing, shown whether
 //                               or not the service runs
 //   "activities"        text    the activity listing, lines separated by "\n"
+//   "marker_log"        text    the marker log's dump, lines separated by "\n"
 //   "performance_dir"   text    a local folder standing for /sdcard/Performance
 //                               ("" or absent: the headset has no such folder)
 //   "install_fails"     bool    install reports a failure and installs nothing
@@ -100,10 +102,11 @@
 // writes the rows that the clock has reached; "clock" freezes the clock at
 // that second since the epoch. The activity listing then names the running
 // app instead of "activities", and the service starts only once the companion
-// app is installed. The stand-in keeps "started" (the second recording began;
+// app is installed; the marker log holds the running app's scenes
+// (headset_simulation.h) instead of "marker_log". The stand-in keeps "started" (the second recording began;
 // a state may set it to give the headset a past) and "written_to" there.
 //
-// A command key is the text after "shell" or "exec-out", or "install" or "pull"; "*" is
+// A command key is the text after "shell" or "exec-out", or "install", "pull" or "logcat"; "*" is
 // every command. The record file gets one JSON array of the whole argument
 // vector (argv[0] included) per run, appended in a single write so that
 // children running at once never interleave their lines. install, setprop and
@@ -391,7 +394,8 @@ std::string with_line_ends(const std::string& out, const std::string& line_end)
     return converted;
 }
 
-// The text after "shell", or "install" or "pull"; "" for a vector the tool never issues.
+// The text after "shell" or "exec-out", or "install", "pull", "tcpip" or "logcat"; "" for a
+// vector the tool never issues.
 std::string command_key(const std::vector<std::string>& args)
 {
     if (args.size() == 2 && (args[0] == "shell" || args[0] == "exec-out"))
@@ -402,6 +406,8 @@ std::string command_key(const std::vector<std::string>& args)
         return "pull";
     if (args.size() == 2 && args[0] == "tcpip")
         return "tcpip";
+    if (args == std::vector<std::string>{"logcat", "-d", "-v", "epoch", "-s", "ZarvoMarker:I"})
+        return "logcat";
     return {};
 }
 
@@ -473,6 +479,9 @@ Reply answer(const QString& state_file, const QJsonObject& whole, const std::vec
         reply = pull(state_file, keys, args[1], args[2]);
     } else if (args[0] == "exec-out") {
         reply = exec_out(keys, key);
+    } else if (key == "logcat") {
+        const auto live = fake_adb::read_live(keys);
+        reply = said(live ? fake_adb::marker_log(live->simulation, fake_adb::now(*live)) : text(keys.value("marker_log")));
     } else {
         reply = shell(state_file, device.device, keys, key);
     }

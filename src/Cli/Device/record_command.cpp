@@ -2,7 +2,9 @@
 // keeps the headset ready as the window does (each pass is the window's check
 // sequence and pull, into DIR), waits until the app's newest log grows,
 // follows it for N seconds and leaves the logs in DIR/Performance (and, with
-// --screenshots, pictures of the screen every S seconds in DIR/Screens).
+// --screenshots, pictures of the screen every S seconds in DIR/Screens). Each
+// line on standard input is a marker at the newest sample ("NAME", "start NAME",
+// "stop NAME"), kept beside the recorded log as LOG.markers.json.
 
 #include "Cli/Device/console.h"
 #include "Cli/Device/device_commands.h"
@@ -11,11 +13,16 @@
 #include "Common/screen_capture.h"
 #include "Common/zarvo_helper.h"
 #include "Data/csv_reader.h"
+#include "Data/marker_file.h"
+#include "Data/session_markers.h"
 #include "Data/utf8.h"
 
 #include <CLI/CLI.hpp>
 
 #include <chrono>
+#include <iostream>
+#include <string>
+#include <vector>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -214,6 +221,49 @@ private:
 
     bool stopped() const { return stop_signal() != 0; }
 
+    // Standard input, line by line, on a thread of its own that blocks in
+    // the read; it is left to itself when the recording ends.
+    void listen_for_markers()
+    {
+        std::thread([lines = lines_] {
+            for (std::string line; std::getline(std::cin, line);) {
+                const std::scoped_lock guard(lines->mutex);
+                lines->waiting.push_back(std::move(line));
+            }
+        }).detach();
+    }
+
+    // The lines that came since the last look, as markers at the newest
+    // sample, written beside the log.
+    void take_markers(const LogView& now)
+    {
+        std::vector<std::string> arrived;
+        {
+            const std::scoped_lock guard(lines_->mutex);
+            if (now.name.empty() || samples_.empty() || lines_->waiting.empty())
+                return;
+            arrived.swap(lines_->waiting);
+        }
+        for (const std::string& line : arrived) {
+            if (auto marker = marker_from_text(line, static_cast<double>(samples_.back().timeStamp)))
+                markers_.push_back(std::move(*marker));
+        }
+        write_markers(now);
+    }
+
+    void write_markers(const LogView& now)
+    {
+        if (markers_.empty() || now.name.empty())
+            return;
+        const fs::path file = markers_file_beside(dir_ / "Performance" / path_from_utf8(now.name));
+        try {
+            write_markers_file(file, markers_);
+        } catch (const std::exception& error) {
+            const std::scoped_lock guard(notice_mutex_);
+            streams_.err << program_name << ": cannot keep the markers: " << error.what() << '\n';
+        }
+    }
+
     // Sleeps until the next pass, waking at once for a stop signal.
     void pause() const
     {
@@ -224,6 +274,7 @@ private:
 
     int follow(const LogView& before, LogView now)
     {
+        listen_for_markers();
         const auto started = Clock::now();
         auto last_plain = started;
         const bool terminal = streams_.err_is_terminal;
@@ -246,6 +297,7 @@ private:
                                  options_.out_dir);
             now = view();
             show_screens_samples(now);
+            take_markers(now);
             const auto at = Clock::now();
             if (terminal || at - last_plain >= plain_progress_period) {
                 show_progress(seconds_between(started, at), before, now, terminal);
@@ -264,6 +316,8 @@ private:
             pass();
         }
         now = view();
+        take_markers(now);
+        write_markers(now);
         if (terminal)
             streams_.err << '\n';
         if (!pulled) {
@@ -304,6 +358,14 @@ private:
     CSVReader reader_;
     std::vector<ZarvoData> samples_;
     std::mutex notice_mutex_;
+    // Lines from standard input not yet taken; shared with the reading thread,
+    // which may outlive the recorder.
+    struct Lines {
+        std::mutex mutex;
+        std::vector<std::string> waiting;
+    };
+    std::shared_ptr<Lines> lines_ = std::make_shared<Lines>();
+    std::vector<Marker> markers_;
     const Clock::time_point clock_origin_ = Clock::now();
     double pulled_at_ = 0;  // when the last pass's pull ended, seconds from clock_origin_
     std::optional<ScreenRecorder> screens_;  // last: stopped before the manager goes
@@ -338,6 +400,8 @@ void add_record_command(CLI::App& app, CommandRun& chosen)
         ->type_name("S")
         ->check(at_least_one_second);
     command->footer("Prints the recorded log's path on standard output and the progress on standard error.\n"
+                    "Each line on standard input marks the newest sample (NAME, start NAME, stop NAME),\n"
+                    "kept beside the log as LOG.markers.json.\n"
                     "Exit status: 0 recorded, 2 no headset, no companion app or no row within --wait;\n"
                     "128 + the signal when Ctrl-C, SIGTERM or SIGHUP (as SIGTERM) stopped it: the running adb\n"
                     "ends at once and what was recorded is pulled within 10 s; a second signal ends it at once.");
