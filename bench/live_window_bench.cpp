@@ -6,19 +6,24 @@
 // workers, Qt's own threads; the benchmark's own writer and probe are left
 // out, though the UI thread's share holds running the probe's ten events a
 // second), its peak resident memory, and how late events posted to the UI
-// thread run (the window's responsiveness).
+// thread run (the window's responsiveness). It measures twice in one run:
+// with the app's markers not read, then read (a marker log of 700 lines, a
+// stretch every 30 s), so that the cost of reading them shows beside the
+// cost without; the adb children each phase started are counted too.
 //
 // Usage: live_window_bench [seconds]   (default 60)
 
 #include "Common/platform.h"
 #include "Common/zarvo_helper.h"
 #include "log_generator.h"
+#include "log_rows/log_rows.h"
 #include "support/fake_headset.h"
 #include "support/recorders.h"
 #include "support/temp_home.h"
 #include "zarvo_graph_window.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QTimer>
 
@@ -119,7 +124,16 @@ int main(int argc, char** argv)
     zarvo::start_core_services();
     QApplication app(argc, argv);
     zarvo::test::NoticeRecorder notices;
-    zarvo::test::FakeHeadset headset(zarvo::test::ready_headset());
+    auto state = zarvo::test::ready_headset();
+    // The app marks a stretch every 30 s of the log, as a long test run would.
+    for (std::int64_t k = 0; k < 350; ++k) {
+        for (const char* kind : {"start", "stop"}) {
+            const std::int64_t at = zarvo::log_rows::recording_start + 30 * k + (kind[2] == 'a' ? 0 : 29);
+            state.marker_log += "  " + std::to_string(at) + ".500  4100  4117 I ZarvoMarker: " + kind + " scene " +
+                                std::to_string(k) + "\n";
+        }
+    }
+    zarvo::test::FakeHeadset headset(state);
 
     const auto log = headset.performance_dir() / "1662357787-com.zarvo.demo-performance.csv";
     std::filesystem::remove_all(headset.performance_dir());
@@ -157,48 +171,74 @@ int main(int argc, char** argv)
     });
 
     // Warm up (first pull, first re-read), then measure.
+    window.markers.read_from_app = false;
     QTimer::singleShot(3000, [] { QCoreApplication::exit(0); });
     QApplication::exec();
-    {
-        const std::scoped_lock guard(latencies_mutex);
-        latencies_ms.clear();
-    }
-    const auto threads_before = thread_times();
-    const double cpu_before = cpu_seconds();
-    const auto start = Clock::now();
-    QTimer::singleShot(seconds * 1000, [] { QCoreApplication::exit(0); });
-    QApplication::exec();
-    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    const double cpu = cpu_seconds() - cpu_before;
-    const auto spent = spent_by_name(threads_before, thread_times(), static_cast<long>(getpid()));
-    double benchmark_own = 0;
-    for (const char* own : {writer_name, probe_name})
-        benchmark_own += spent.count(own) ? spent.at(own).seconds : 0.0;
+
+    const auto measure = [&](const char* phase) {
+        {
+            const std::scoped_lock guard(latencies_mutex);
+            latencies_ms.clear();
+        }
+        const std::size_t calls_before = headset.calls().size();
+        const auto threads_before = thread_times();
+        const double cpu_before = cpu_seconds();
+        const auto start = Clock::now();
+        QTimer::singleShot(seconds * 1000, [] { QCoreApplication::exit(0); });
+        QApplication::exec();
+        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        const double cpu = cpu_seconds() - cpu_before;
+        const auto spent = spent_by_name(threads_before, thread_times(), static_cast<long>(getpid()));
+        const auto calls = headset.calls();
+        const auto logcat = static_cast<std::size_t>(std::count_if(
+            calls.begin() + static_cast<std::ptrdiff_t>(calls_before), calls.end(),
+            [](const zarvo::test::Args& call) { return call.size() > 1 && call[1] == "logcat"; }));
+        double benchmark_own = 0;
+        for (const char* own : {writer_name, probe_name})
+            benchmark_own += spent.count(own) ? spent.at(own).seconds : 0.0;
+        std::vector<double> late;
+        {
+            const std::scoped_lock guard(latencies_mutex);
+            late = latencies_ms;
+        }
+        std::sort(late.begin(), late.end());
+        auto at = [&](double q) { return late.empty() ? 0.0 : late[static_cast<size_t>(q * (late.size() - 1))]; };
+        std::printf("live window, %s, %d s, log of %zu rows at the end\n", phase, seconds, rows);
+        std::printf("  CPU (program only)   %.2f %% of one core\n", 100.0 * (cpu - benchmark_own) / wall);
+        for (const auto& [name, time] : spent) {
+            if (name != writer_name && name != probe_name)
+                std::printf("    %-18s %.3f %%, %.1f wakeups/s\n", name.c_str(), 100.0 * time.seconds / wall,
+                            static_cast<double>(time.wakeups) / wall);
+        }
+        std::printf("  benchmark's own threads %.3f %% (writer, probe; not counted above)\n",
+                    100.0 * benchmark_own / wall);
+        std::printf("  adb children         %.2f a second, %.2f of them logcat\n",
+                    static_cast<double>(calls.size() - calls_before) / wall, static_cast<double>(logcat) / wall);
+        std::printf("  peak resident memory %.1f MB (now %.1f MB)\n", status_kib("VmHWM:") / 1024.0,
+                    status_kib("VmRSS:") / 1024.0);
+        std::printf("  UI event latency     median %.2f ms, p99 %.2f ms, max %.2f ms (%zu events)\n", at(0.5),
+                    at(0.99), late.empty() ? 0.0 : late.back(), late.size());
+        std::printf("  screen shows         %s\n", window.sdk_version_label->text().toStdString().c_str());
+        std::fflush(stdout);
+    };
+    measure("markers not read");
+    window.markers.read_from_app = true;
+    measure("markers read");
+    const auto review = window.session_tab->review();
+    std::printf("  stretches on the Session tab: %zu\n", review ? review->stretches.size() : 0);
+
+    // The same again in this run, with the screen captured at the default
+    // interval: against the phase before, the cost of capture.
+    window.screens.capture_box->setChecked(true);
+    const std::string capturing =
+        "markers read, \"Capture screen\" every " +
+        std::to_string(window.screens.recorder.settings().interval.count() / 1000) + " s";
+    measure(capturing.c_str());
+    std::printf("  pictures kept: %zu\n", window.screens.recorder.kept());
 
     done = true;
     writer.join();
     probe.join();
-    std::vector<double> late;
-    {
-        const std::scoped_lock guard(latencies_mutex);
-        late = latencies_ms;
-    }
-    std::sort(late.begin(), late.end());
-    auto at = [&](double q) { return late.empty() ? 0.0 : late[static_cast<size_t>(q * (late.size() - 1))]; };
-    std::printf("live window, %d s, log of %zu rows at the end\n", seconds, rows);
-    std::printf("  CPU (program only)   %.2f %% of one core\n", 100.0 * (cpu - benchmark_own) / wall);
-    for (const auto& [name, time] : spent) {
-        if (name != writer_name && name != probe_name)
-            std::printf("    %-18s %.3f %%, %.1f wakeups/s\n", name.c_str(), 100.0 * time.seconds / wall,
-                        static_cast<double>(time.wakeups) / wall);
-    }
-    std::printf("  benchmark's own threads %.3f %% (writer, probe; not counted above)\n",
-                100.0 * benchmark_own / wall);
-    std::printf("  peak resident memory %.1f MB (now %.1f MB)\n", status_kib("VmHWM:") / 1024.0,
-                status_kib("VmRSS:") / 1024.0);
-    std::printf("  UI event latency     median %.2f ms, p99 %.2f ms, max %.2f ms (%zu events)\n", at(0.5),
-                at(0.99), late.empty() ? 0.0 : late.back(), late.size());
-    std::printf("  screen shows         %s\n", window.sdk_version_label->text().toStdString().c_str());
     std::fflush(stdout);
     std::_Exit(0);  // the workers are not waited for, as in the program
 }

@@ -5,6 +5,7 @@
 #include "log_problem.h"
 #include "zarvo_graph_window.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <thread>
@@ -48,7 +49,7 @@ bool ChartUpdater::chart_pass()
     std::exception_ptr failure;
     const bool reread = draw_pass(failure);
     // Whatever the pass did to the samples, also when its re-read failed.
-    reviewer_.follow(csv_datas, samples_generation_, samples_app_);
+    reviewer_.follow(csv_datas, samples_generation_, samples_app_, window_.markers.snapshot().markers);
     // The user learns why the view stays empty, until a re-read succeeds or
     // no app is shown any more.
     if (reread)
@@ -97,6 +98,7 @@ bool ChartUpdater::draw_pass(std::exception_ptr& failure)
             failure = std::current_exception();
         }
         take_samples(app, read);
+        follow_markers();
         reread = true;
     }
     if (!csv_datas.empty())
@@ -109,8 +111,35 @@ SamplesUpdate ChartUpdater::read_samples(const std::string& app)
     // The shown app's samples stay through a failed re-read; those of
     // another app are given up either way.
     const OnFailure on_failure = app == samples_app_ ? OnFailure::keep : OnFailure::empty;
-    const std::scoped_lock guard(window_.lock);
-    return window_.csv_reader.read_file(app, csv_datas, on_failure);
+    SamplesUpdate update;
+    std::string log;
+    double pulled_at = 0;
+    {
+        const std::scoped_lock guard(window_.lock);
+        const auto& names = window_.csv_reader.name_and_path;
+        const auto logs = names.find(app);
+        samples_log_ = logs == names.end() || logs->second.empty()
+                           ? std::string()
+                           : *std::max_element(logs->second.begin(), logs->second.end());
+        update = window_.csv_reader.read_file(app, csv_datas, on_failure);
+        if (const auto read = names.find(app); read != names.end() && !read->second.empty())
+            log = read->second.back();
+        pulled_at = window_.pull_ended;
+    }
+    // The screen's pictures pair with these samples.
+    if (!log.empty() && !csv_datas.empty())
+        window_.screens.samples_read(log, csv_datas, pulled_at);
+    return update;
+}
+
+void ChartUpdater::follow_markers()
+{
+    if (csv_datas.empty()) {
+        window_.markers.follow_log(samples_log_, std::nullopt, std::nullopt);
+        return;
+    }
+    window_.markers.follow_log(samples_log_, static_cast<double>(csv_datas.front().timeStamp),
+                               static_cast<double>(csv_datas.back().timeStamp));
 }
 
 void ChartUpdater::take_samples(const std::string& app, std::optional<SamplesUpdate> read)

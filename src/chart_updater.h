@@ -54,6 +54,8 @@ private:
     // Draws the samples with the marker at `marker` (-1: none) and shows
     // `shown` in the value labels, unless exactly that is on screen already.
     void show_samples(std::int64_t marker, const ZarvoData& shown);
+    // Tells the window's marker keeper which log is on screen and its times.
+    void follow_markers();
     // Hands the window the notice of a log that cannot be read ("" for none)
     // when it differs from the one it shows.
     void tell_log_problem(const std::string& text);
@@ -79,6 +81,8 @@ private:
     SessionReviewer reviewer_;
     // The notice of an unreadable log that the window shows; "" for none.
     std::string log_problem_;
+    // The name of the log the last re-read read.
+    std::string samples_log_;
 };
 
 }  // namespace zarvo

@@ -56,6 +56,8 @@ void DevicePoller::update_device()
             start_update_csv_time = now;
             try {
                 poll_device();
+                // The app's markers, at most once a second, under no lock.
+                window_.markers.read_headset(window_.adb, steady_seconds());
                 failures.clear();
             } catch (...) {
                 // One failed pass must not end the polling for the rest of the run.
@@ -72,6 +74,7 @@ void DevicePoller::poll_device()
     {
         const std::scoped_lock guard(window_.lock);
         window_.adb.get_csv(get_temp_csv_dir());
+        window_.pull_ended = steady_seconds();
         apps = std::make_shared<const std::vector<std::string>>(window_.csv_reader.get_csv_names().first);
         window_.names.set(apps);
     }

@@ -9,6 +9,7 @@
 #include "Data/errors.h"
 #include "Data/utf8.h"
 #include "export_folder.h"
+#include "marker_keeper.h"
 
 #include <filesystem>
 #include <initializer_list>
@@ -152,6 +153,8 @@ ExportOutcome run_export_steps(ADBManager& adb)
         return after_failed_pull(kept, pull);
     try {
         kept.keep_pulled();
+        // Each exported log takes its markers along.
+        copy_markers_beside_logs(kept.export_dir());
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         set_log_text(error_report(failure));

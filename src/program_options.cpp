@@ -1,6 +1,7 @@
 #include "program_options.h"
 
 #include "Common/headset_choice.h"
+#include "marker_keeper.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -34,8 +35,11 @@ OptionsParse parse_program_options(const QStringList& arguments)
         "Talk to the headset with this serial number (or HOST:PORT over Wi-Fi), as adb lists it; "
         "the Device tab can choose another.",
         "SERIAL");
+    const QCommandLineOption no_markers("no-markers",
+                                        "Start with \"Read markers from the app\" off: no marker log is read.");
     parser.addOption(help);
     parser.addOption(serial);
+    parser.addOption(no_markers);
     for (const auto& [name, takes_value] : qt_options) {
         QCommandLineOption option(QString::fromLatin1(name), QString(), takes_value ? "value" : QString());
         option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -57,6 +61,7 @@ OptionsParse parse_program_options(const QStringList& arguments)
                 2};
     ProgramOptions options;
     options.serial = parser.value(serial).trimmed().toStdString();
+    options.read_markers = !parser.isSet(no_markers);
     if (parser.isSet(serial) && options.serial.empty())
         return {std::nullopt, (program + ": --serial needs a serial number\n").toStdString(), 2};
     return {options, {}, 0};
@@ -73,6 +78,7 @@ int start_with_options(int argc, char** argv)
         return parse.exit_status;
     }
     headset_choice().choose(parse.options->serial);
+    set_read_markers_at_start(parse.options->read_markers);
     return -1;
 }
 

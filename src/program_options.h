@@ -12,6 +12,7 @@ namespace zarvo {
 
 struct ProgramOptions {
     std::string serial;  // "" leaves the choice to the Device tab
+    bool read_markers = true;  // --no-markers: "Read markers from the app" starts off
 };
 
 // What the command line asks for: options to start with, or an end with a

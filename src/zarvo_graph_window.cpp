@@ -8,6 +8,7 @@
 #include "Data/utf8.h"
 #include "icon.h"
 #include "window_title.h"
+#include "marker_controls.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -95,6 +96,7 @@ ZarvoGraphWindow::ZarvoGraphWindow(WindowOptions options)
                                : ADBManager()),
       options_(std::move(options))
 {
+    markers.read_from_app = options_.read_markers.value_or(read_markers_at_start());
     init();
 }
 
@@ -170,6 +172,7 @@ void ZarvoGraphWindow::init()
         inspect_sample(app, sample, sample_count);
     };
     session_tab->on_add_to_history = [this] { add_session_to_history(); };
+    session_tab->on_rename_mark = [this](std::size_t index, const std::string& name) { markers.rename(index, name); };
     tab_parent->addTab(session_tab->page, "Session");
     // The sessions kept from earlier runs; a double-click opens one as the
     // Session tab's reference.
@@ -282,6 +285,7 @@ void ZarvoGraphWindow::create_chart_area()
     // Room for the caption beside the slider that shares its cell.
     grid->setColumnMinimumWidth(1, 2 * (period_label->sizeHint().width() + 2) + time_period->width());
     grid->addWidget(get_csv_file_button, 0, 2, Qt::AlignCenter);
+    add_marker_controls(*this, *grid, 3);
     log_problem_label = new QLabel(zarvo_app_graph);
     log_problem_label->setWordWrap(true);
     log_problem_label->setTextFormat(Qt::PlainText);
@@ -434,9 +438,17 @@ void ZarvoGraphWindow::draw()
             add_header(make_label(caption, zarvo_app_info));
     }
 
+    // Below the panel's rows, whose count stays as it was.
+    auto* below = separator(QFrame::HLine, zarvo_app_info);
+    below->setContentsMargins(0, 5, 0, 5);
+    below->setMinimumHeight(11);
+    info->addWidget(below, get_zarvo_app_info_row_index + 1, 0, 1, 2);
+    info->addWidget(screens.make_controls(zarvo_app_info), get_zarvo_app_info_row_index + 2, 0, 1, 2, Qt::AlignLeft);
+
     if (options_.start_workers) {
         device_poller.start();
         chart_updater.start();
+        screens.start();
     }
 }
 
@@ -457,6 +469,7 @@ void ZarvoGraphWindow::update_device()
 
 void ZarvoGraphWindow::stop_workers()
 {
+    screens.stop();
     device_poller.thread().request_stop();
     chart_updater.thread().request_stop();
     // Keep serving the workers' hand-offs while they notice and end.

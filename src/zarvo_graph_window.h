@@ -12,8 +12,10 @@
 #include "device_poller.h"
 #include "headset_panel.h"
 #include "HistoryTab/history_tab.h"
+#include "marker_keeper.h"
 #include "Session/session_tab.h"
 #include "shown_app.h"
+#include "window_screens.h"
 
 #include <QFont>
 #include <QPixmap>
@@ -30,6 +32,7 @@
 #include <string>
 #include <vector>
 
+class QCheckBox;
 class QComboBox;
 class QCustomPlot;
 class QFrame;
@@ -51,6 +54,8 @@ struct WindowOptions {
     bool start_workers = true;
     // Where adb and the companion app's package are; the platform's rule when unset.
     std::optional<std::pair<std::string, std::filesystem::path>> adb_location;
+    // "Read markers from the app" at start; unset: as the program's options say.
+    std::optional<bool> read_markers;
 };
 
 // The window owns the state its parts share (the lock, the view-mode
@@ -174,6 +179,17 @@ public:
     // The Device tab's rows below the headset's figures: the Headset list and
     // the Wi-Fi buttons.
     std::unique_ptr<HeadsetPanel> headset_panel;
+
+    // When the device poller's last pull ended, on steady_seconds(); written
+    // and read under the lock. The pull itself is the pass's last, short step.
+    double pull_ended = 0;
+    // The pictures of the headset's screen, on a worker of their own.
+    WindowScreens screens{*this};
+    // The markers of the log on screen; the poller reads the app's.
+    MarkerKeeper markers;
+    // "Read markers from the app" and "Mark" on the Performance tab.
+    QCheckBox* read_markers_box = nullptr;
+    QPushButton* mark_button = nullptr;
 
     // The two workers with their state and their threads, started by draw.
     DevicePoller device_poller{*this};

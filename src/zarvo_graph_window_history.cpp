@@ -36,6 +36,8 @@ void ZarvoGraphWindow::add_session_to_history()
     entry.build = markup_text(build_from_log(*review->samples));
     entry.device = markup_text(get_device().device_name.get());
     entry.serial = markup_text(get_device().device_serial_number.get());
+    for (const StretchSummary& stretch : review->stretches)
+        entry.stretches[markup_text(stretch.stretch.name)] = key_values_of(stretch.summary);
     // Named as the headset names its logs: the first time stamp, the app.
     const std::string name =
         std::to_string(review->samples->front().timeStamp) + "-" + *review->app + "-performance.csv";

@@ -49,6 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"NoDash", "performance.csv", true, std::nullopt},
                     NameCase{"CapitalP", "Performance-alpha-x.csv", false, "alpha"},
                     NameCase{"NoMark", "alpha-stats.csv", false, "stats.csv"},
+                    NameCase{"MarkersBesideALog", "1700000000-alpha-performance.csv.markers.json", false, "alpha"},
                     NameCase{"NonAscii", "\xE8\xBF\x90-\xE6\xB8\xB8\xE6\x88\x8F-performance.csv", true,
                              "\xE6\xB8\xB8\xE6\x88\x8F"}),
     test::row_name);

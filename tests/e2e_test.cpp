@@ -162,7 +162,8 @@ TEST_F(Program, ReadyHeadsetLiveWindow)
 {
     fs::remove_all(headset.performance_dir());
     headset.set_state(test::recorded_live_headset());
-    start();
+    // With the app's markers not read, every vector is the poller's own.
+    start(true, {"--no-markers"});
 
     ASSERT_TRUE(wait_for(
         [&] {

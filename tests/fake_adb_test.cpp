@@ -72,6 +72,9 @@ INSTANTIATE_TEST_SUITE_P(
         UnknownCase{"ActivitiesWithoutFilter", {"shell", "dumpsys activity activities"}},
         UnknownCase{"PullWithoutDestination", {"pull", "/sdcard/Performance"}},
         UnknownCase{"UnknownSubcommand", {"devices"}},
+        UnknownCase{"LogcatWithoutDump", {"logcat", "-v", "epoch", "-s", "ZarvoMarker:I"}},
+        UnknownCase{"LogcatOtherFormat", {"logcat", "-d", "-v", "time", "-s", "ZarvoMarker:I"}},
+        UnknownCase{"LogcatFilterInOneWord", {"logcat", "-d", "-v", "epoch", "-s ZarvoMarker:I"}},
         UnknownCase{"NoArguments", {}}),
     test::row_name);
 
@@ -82,6 +85,16 @@ TEST_F(FakeAdb, NoDeviceIsAnErrorOnStandardErrorOnly)
     EXPECT_EQ(answer.status, 1);
     EXPECT_EQ(answer.out, "");
     EXPECT_EQ(answer.err, "error: no devices/emulators found\n");
+}
+
+TEST_F(FakeAdb, LogcatDumpsTheMarkerLog)
+{
+    auto state = test::ready_headset();
+    state.marker_log = "  1700000001.250  4100  4117 I ZarvoMarker: start boss\n";
+    headset.set_state(state);
+    const Answer answer = ask(headset, {"logcat", "-d", "-v", "epoch", "-s", "ZarvoMarker:I"});
+    EXPECT_EQ(answer.status, 0) << answer.err;
+    EXPECT_EQ(answer.out, state.marker_log);
 }
 
 TEST_F(FakeAdb, PullIntoAnExistingFolderMakesTheSubFolder)

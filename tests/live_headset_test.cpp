@@ -5,6 +5,7 @@
 #include "Common/adb_manager.h"
 #include "Common/zarvo_helper.h"
 #include "Data/csv_reader.h"
+#include "Data/session_markers.h"
 #include "Data/utf8.h"
 #include "fake_adb/live_writer.h"
 #include "support/adb_calls.h"
@@ -210,6 +211,45 @@ INSTANTIATE_TEST_SUITE_P(
                     TurnCase{.name = "ThreeAppsThirdTurn", .app_count = 3, .offset = 75, .turns = 2},
                     TurnCase{.name = "ThreeAppsRoundAgain", .app_count = 3, .offset = 90, .turns = 3}),
     test::row_name);
+
+// The running app marks each scene as a stretch in the headset's log, in the
+// form the tool reads; a dump holds only lines whose second has passed, and
+// only the last ten minutes.
+TEST(LiveMarkers, MarkEachSceneOfTheRunningApp)
+{
+    const fake_adb::Simulation simulation;
+    const std::int64_t now = turn_start + 61;
+    MarkerLogReader reader;
+    const auto taken = reader.take(fake_adb::marker_log(simulation, now), turn_start);
+    EXPECT_TRUE(taken.errors.empty());
+    std::vector<Marker> expected;
+    for (std::int64_t scene = 0; scene < 4; ++scene) {
+        const std::int64_t begins = turn_start + scene * fake_adb::scene_seconds;
+        const auto names = fake_adb::scene_names(fake_adb::running_app(simulation, begins));
+        const std::string name = scene % 2 == 0 ? names.first : names.second;
+        expected.push_back({name, MarkerKind::start, static_cast<double>(begins) + 0.25});
+        expected.push_back({name, MarkerKind::stop, static_cast<double>(begins + 14) + 0.75});
+    }
+    const auto again = fake_adb::scene_names(fake_adb::running_app(simulation, turn_start + 60));
+    expected.push_back({again.first, MarkerKind::start, static_cast<double>(turn_start + 60) + 0.25});
+    EXPECT_EQ(taken.markers, expected);
+
+    // Both apps' scenes: one stretch each on the samples of the whole minute.
+    std::vector<ZarvoData> samples(62);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i].timeStamp = turn_start + static_cast<std::int64_t>(i);
+    const auto placed = place_markers(taken.markers, samples);
+    ASSERT_EQ(placed.stretches.size(), 5u);
+    EXPECT_EQ(placed.stretches[1], (Stretch{expected[2].name, 16, 29, false}));
+    EXPECT_EQ(placed.stretches[2], (Stretch{expected[4].name, 31, 44, false}));
+    EXPECT_NE(expected[0].name, expected[4].name);
+    EXPECT_TRUE(placed.stretches[4].never_stopped);
+
+    const auto later = fake_adb::marker_log(simulation, turn_start + 3600);
+    const auto old = reader.take(later, turn_start);
+    ASSERT_FALSE(old.markers.empty());
+    EXPECT_GE(old.markers.front().timeStamp, static_cast<double>(turn_start + 3600 - fake_adb::log_buffer_seconds));
+}
 
 // The demo's fresh headset, driven by the tool's own adb manager: the first
 // check sequence installs the companion app, switches recording on and starts

@@ -86,11 +86,12 @@ TEST(Catalogue, PathMarkerIsKeptByTheChineseText)
     EXPECT_EQ(with_two, 17u);
     // Every entry was looked at: the notices' texts (the export's, the
     // unauthorized headset's and the second copy's among them), the start-up
-    // failures', the Session tab's with its timeline, report and incident
-    // causes with their evidence, and those of
+    // failures', the Session tab's with its timeline, report, markers and
+    // incident causes with their evidence, and those of
     // logs that cannot be read (the reference's refusals, the live view's
-    // banner, adb that may not be run), and the units of a log's clock.
-    EXPECT_EQ(walked, 171u);
+    // banner, adb that may not be run), the units of a log's clock, the
+    // screen captures' and the history's.
+    EXPECT_EQ(walked, 181u);
 }
 
 // Every cause, its count in the line above the incident list and the way the

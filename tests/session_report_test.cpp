@@ -339,6 +339,25 @@ TEST_F(ReportTest, IncidentRowsCarryTheirSpan)
     EXPECT_THAT(page, HasSubstr("<p class=\"causes\">Causes: 1 GPU-bound</p>"));
 }
 
+// The markers' bands and lines sit where the charts draw their samples: on a
+// clock in milliseconds with a 40 s pause, a stretch after the pause spans
+// its samples' times, and a moment lies at its sample's time.
+TEST_F(ReportTest, MarkersArePlacedOnTheLogsClock)
+{
+    std::vector<ZarvoData> samples = test::steady_samples(40);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i].timeStamp = 1'700'000'000'000 + static_cast<std::int64_t>((i < 20 ? i : i + 40) * 1000);
+    const auto stamp = [&](std::size_t i) { return static_cast<double>(samples[i].timeStamp); };
+    const std::vector<Marker> markers{{"boss", MarkerKind::start, stamp(25)},
+                                      {"boss", MarkerKind::stop, stamp(30)},
+                                      {"Mark 1", MarkerKind::moment, stamp(35)}};
+    ReportInput input = input_for(samples);
+    input.markers = markers;
+    const nlohmann::json data = page_data(render_report(input));
+    EXPECT_EQ(data["markers"], nlohmann::json::parse(R"({"stretches": [{"name": "boss", "first": 25, "last": 30,
+        "never_stopped": false, "from": 64.5, "to": 70.5}], "moments": [{"name": "Mark 1", "at": 35, "time": 75}]})"));
+}
+
 // Each log on its own clock: the session in milliseconds with a pause, the
 // reference in seconds; rows at the same time are one, and the pause is a row
 // with no value of the session halfway through it.

@@ -11,11 +11,15 @@
 #include "Common/zarvo_helper.h"
 #include "Data/incident_cause.h"
 #include "Data/session_incidents.h"
+#include "Data/screen_captures.h"
 #include "Data/session_summary.h"
 #include "Data/utf8.h"
+#include "Report/session_report.h"
 #include "Session/session_tab.h"
 
 #include <QAbstractItemModel>
+#include <QImage>
+#include <QPainter>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
@@ -386,6 +390,60 @@ TEST_F(ReportInBrowserTest, ChartsRunOnTheLogsClockWithThePauseAsAGap)
     EXPECT_EQ(shot.exit_status, 0) << shot.error_output;
 }
 
+// The screen's pictures go in as data: the strip and the incidents' cells
+// show them, decoded, and the page still loads nothing.
+TEST_F(ReportInBrowserTest, PicturesOfTheScreenAreEmbeddedAndShown)
+{
+    show_session_with_reference();
+    const fs::path screens = home_.path() / "Screens";
+    fs::create_directories(screens);
+    CaptureList list{"1662357787-com.example.game-performance.csv", {}};
+    for (std::size_t sample = 0; sample < 600; sample += 25) {
+        QImage image(480, 270, QImage::Format_RGB32);
+        image.fill(QColor::fromHsv(static_cast<int>(sample % 360), 140, 210));
+        QPainter painter(&image);
+        QFont font = painter.font();
+        font.setPixelSize(120);
+        painter.setFont(font);
+        painter.drawText(image.rect(), Qt::AlignCenter, QString::number(sample));
+        painter.end();
+        const std::string name = "screen-" + std::to_string(sample) + ".jpg";
+        ASSERT_TRUE(image.save(QString::fromStdString(path_to_utf8(screens / name)), "JPEG", 80));
+        list.captures.push_back({name, sample, 0});
+    }
+    tab_->show_captures(screens, list);
+    const fs::path file = folder_ / "screens.html";
+    save_to(file);
+    std::string page = test::read_file(file);
+    ASSERT_NE(page.find("id=\"screens\""), std::string::npos);
+    // Once loaded: how many pictures the browser decoded, in the strip and in the incident table.
+    const std::string script =
+        "<script>window.addEventListener('load', function () {"
+        "function decoded(selector) { return Array.prototype.filter.call(document.querySelectorAll(selector),"
+        " function (img) { return img.complete && img.naturalWidth === 480; }).length; }"
+        "document.body.setAttribute('data-strip', decoded('#screens img'));"
+        "document.body.setAttribute('data-incident-pictures', decoded('.incidents img'));"
+        "document.body.setAttribute('data-incidents', document.querySelectorAll('.incidents tr[data-first]').length);"
+        "});</script>";
+    page.insert(page.rfind("</body>"), script);
+    const fs::path scripted = folder_ / "screens-scripted.html";
+    test::write_file(scripted, page);
+
+    const ChildRun dumped = browse(scripted, {"--dump-dom"});
+    ASSERT_EQ(dumped.exit_status, 0) << dumped.error_output;
+    EXPECT_THAT(dumped.output, HasSubstr("data-strip=\"" + std::to_string(list.captures.size()) + "\""));
+    std::smatch incidents;
+    ASSERT_TRUE(std::regex_search(dumped.output, incidents, std::regex("data-incidents=\"(\\d+)\"")));
+    EXPECT_THAT(dumped.output, HasSubstr("data-incident-pictures=\"" + incidents[1].str() + "\""));
+    EXPECT_NE(incidents[1].str(), "0");
+    EXPECT_THAT(dumped.output, HasSubstr("<pre id=\"page-errors\" hidden=\"\"></pre>"));
+    EXPECT_EQ(page_console_lines(dumped.error_output), "");
+
+    const ChildRun shot = browse(file, {"--screenshot=" + (fs::path(ZARVO_BUILD_DIR) / "report_screens.png").string(),
+                                        "--window-size=1280,2600", "--hide-scrollbars"});
+    EXPECT_EQ(shot.exit_status, 0) << shot.error_output;
+}
+
 // Past the limit the page draws the lowest and highest value per bucket; the
 // browser draws those 100,000 rows as it draws a short session, and the page
 // says what it shows.
@@ -411,6 +469,48 @@ TEST_F(ReportInBrowserTest, LongSessionIsReducedAndStillDraws)
     const ChildRun shot = browse(file, {"--screenshot=" + (fs::path(ZARVO_BUILD_DIR) / "report_long.png").string(),
                                         "--window-size=1280,1400", "--hide-scrollbars"});
     EXPECT_EQ(shot.exit_status, 0) << shot.error_output;
+}
+
+// Stretches and a moment drawn on the charts and summarised in a table,
+// whatever their names hold: no name becomes markup or script.
+TEST_F(ReportInBrowserTest, MarkersAreDrawnAndTheirNamesStayText)
+{
+    std::vector<ZarvoData> samples = test::steady_samples(600);
+    for (std::size_t i = 200; i < 320; ++i)
+        samples[i].fps = 52 + static_cast<std::int64_t>(i % 5);
+    const double t0 = 1'700'000'000;
+    const std::string hostile = "boss</script><img src=x onerror=alert(1)> & \"龍\"";
+    const std::vector<Marker> markers{{"menu", MarkerKind::start, t0},
+                                      {"menu", MarkerKind::stop, t0 + 150},
+                                      {hostile, MarkerKind::start, t0 + 200},
+                                      {hostile, MarkerKind::stop, t0 + 319},
+                                      {"Mark 1", MarkerKind::moment, t0 + 260},
+                                      {"cut scene", MarkerKind::start, t0 + 450}};
+    ReportInput input;
+    input.app = "com.example.game";
+    input.log_file = "1700000000-com.example.game-performance.csv";
+    input.samples = samples;
+    input.markers = markers;
+    const fs::path file = folder_ / "markers.html";
+    write_report(file, input);
+
+    const ChildRun dumped = browse(file, {"--dump-dom"});
+    ASSERT_EQ(dumped.exit_status, 0) << dumped.error_output;
+    const std::string& dom = dumped.output;
+    EXPECT_THAT(dom, HasSubstr("<pre id=\"page-errors\" hidden=\"\"></pre>"));
+    EXPECT_THAT(dom, HasSubstr("data-charts=\"3\""));
+    EXPECT_EQ(dom.find("<img src=\"x\""), std::string::npos);
+    EXPECT_THAT(dom, HasSubstr("<h2>Stretches</h2>"));
+    EXPECT_THAT(dom, HasSubstr("<th>boss&lt;/script&gt;&lt;img src=x onerror=alert(1)&gt; &amp; \"龍\"</th>"));
+    EXPECT_THAT(dom, HasSubstr("\"cut scene\" was never stopped; it runs to the end"));
+    EXPECT_EQ(page_console_lines(dumped.error_output), "");
+
+    const fs::path picture = fs::path(ZARVO_BUILD_DIR) / "report_markers.png";
+    fs::remove(picture);
+    const ChildRun shot = browse(file, {"--screenshot=" + picture.string(), "--window-size=1280,2200",
+                                        "--hide-scrollbars"});
+    ASSERT_EQ(shot.exit_status, 0) << shot.error_output;
+    EXPECT_TRUE(fs::is_regular_file(picture));
 }
 
 }  // namespace

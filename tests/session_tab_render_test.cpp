@@ -5,6 +5,7 @@
 // and a selection on its timeline, as session_timeline.png; and a session in
 // milliseconds whose app was paused twice, as session_timeline_gap.png.
 
+#include "Data/marker_file.h"
 #include "support/session_logs.h"
 #include "support/window_fixture.h"
 #include "support/window_picture.h"
@@ -308,6 +309,46 @@ TEST_F(SessionRendering, TimelineShowsThePausesOfAMillisecondLogAsGaps)
     EXPECT_NEAR(gaps[2], 164.5, 0.1);
 
     test::save_window_picture(*window->root, fs::path(ZARVO_BUILD_DIR) / "session_timeline_gap.png");
+}
+
+// The app's stretches as labelled bands and a moment as a labelled line in
+// all three panes, and a summary column per stretch beside the session's.
+TEST_F(SessionRendering, TimelineWithStretchesAndAMomentShowsTheirBandsAndColumns)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run it on an X display: xvfb-run session_tab_render_test";
+    headset.set_state(test::ready_headset());
+    fs::remove_all(headset.performance_dir());
+    fs::create_directories(headset.performance_dir());
+    test::write_file(headset.performance_dir() / test::FakeHeadset::log_name, test::log_text(long_session()));
+    const double t0 = 1'700'000'000;
+    const fs::path kept = home.path() / "ZarvoPerformanceData" / "Markers" /
+                          (std::string(test::FakeHeadset::log_name) + ".markers.json");
+    fs::create_directories(kept.parent_path());
+    write_markers_file(kept, std::vector<Marker>{{"menu", MarkerKind::start, t0},
+                                                 {"menu", MarkerKind::stop, t0 + 240},
+                                                 {"tutorial", MarkerKind::start, t0 + 241},
+                                                 {"tutorial", MarkerKind::stop, t0 + 900},
+                                                 {"boss <fight> & \"龍\"", MarkerKind::start, t0 + 1000},
+                                                 {"boss <fight> & \"龍\"", MarkerKind::stop, t0 + 1600},
+                                                 {"Mark 1", MarkerKind::moment, t0 + 1250},
+                                                 {"cut scene", MarkerKind::start, t0 + 1900}});
+
+    const auto window = open_window(false, false);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->root));
+    window->device_poller.poll_device();
+    reread(*window);
+    SessionTab& tab = *window->session_tab;
+    ASSERT_TRUE(tab.review());
+    ASSERT_EQ(tab.review()->placed.stretches.size(), 4u);
+    window->tab_parent->setCurrentWidget(tab.page);
+    QTest::qWait(300);
+
+    const QTableWidget& table = *tab.summary_table;
+    ASSERT_EQ(table.columnCount(), SessionTab::selection_column + 1 + 4);
+    EXPECT_EQ(table.horizontalHeaderItem(SessionTab::selection_column + 3)->text().toStdString(),
+              "boss <fight> & \"龍\"");
+    EXPECT_EQ(table.horizontalHeaderItem(SessionTab::selection_column + 4)->text().toStdString(), "cut scene");
+    test::save_window_picture(*window->root, fs::path(ZARVO_BUILD_DIR) / "session_markers.png");
 }
 
 }  // namespace

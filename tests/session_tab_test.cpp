@@ -808,13 +808,14 @@ TEST_F(SessionTabTest, EveryCaptionHasItsChineseText)
 }
 
 // The simulated headset's live logs reach the tab through the workers within
-// a few seconds, with no adb command of their own and no file written.
+// a few seconds, with no adb command of their own and no file written (with
+// the app's markers not read).
 TEST_F(SessionTabTest, LiveHeadsetGivesASummaryAndIncidents)
 {
     fs::remove_all(headset.performance_dir());
     headset.set_state(test::recorded_live_headset());
 
-    const auto window = open_window(true);
+    const auto window = open_window(true, false);
     ASSERT_TRUE(wait_until(
         [&] {
             const auto& review = window->session_tab->review();

@@ -147,6 +147,54 @@ TEST_P(HistoryCommand, CheckTakesRefFromTheBuildsBefore)
     EXPECT_NE(none.err.find("has no session of com.zarvo.game on Zarvo Nine"), std::string::npos) << none.err;
 }
 
+// The stretches the markers beside a log mark out go into the history, and
+// a trend and a baseline may take one stretch.
+TEST_P(HistoryCommand, StretchesAreKeptAndJudgedByName)
+{
+    const auto add_build = [&](int build, std::int64_t boss_fps) {
+        auto samples = build_session(build, 72);
+        for (std::size_t i = 20; i <= 40; ++i)
+            samples[i].fps = boss_fps;
+        const fs::path file = home_.path() / ("2026-com.zarvo.game-performance-" + std::to_string(build) + ".csv");
+        test::write_file(file, test::log_text(samples));
+        const std::string start = std::to_string(samples[20].timeStamp);
+        const std::string stop = std::to_string(samples[40].timeStamp);
+        test::write_file(fs::path(file.string() + ".markers.json"),
+                         "{\"markers\": [{\"name\": \"boss \\\"fight\\\"\", \"kind\": \"start\", \"timeStamp\": " + start +
+                             "}, {\"name\": \"boss \\\"fight\\\"\", \"kind\": \"stop\", \"timeStamp\": " + stop + "}]}");
+        const Ran added = history({"add", file.string(), "--build", "b" + std::to_string(build)});
+        EXPECT_EQ(added.status, 0) << added.err;
+        return file.string();
+    };
+    for (int b = 1; b <= 4; ++b)
+        add_build(b, 70);
+    const std::string slow = add_build(5, 50);
+
+    const Ran shown = history({"show", "5", "--json"});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    const auto session = nlohmann::json::parse(shown.out);
+    EXPECT_EQ(session.at("stretches").at("boss \"fight\"").at("fps_avg"), 50);
+
+    const Ran trend = history({"trend", "fps_avg", "--app", "com.zarvo.game", "--stretch", "boss \"fight\"", "--json"});
+    ASSERT_EQ(trend.status, 0) << trend.err;
+    const auto points = nlohmann::json::parse(trend.out).at("sessions");
+    ASSERT_EQ(points.size(), 5u);
+    EXPECT_EQ(points.at(0).at("value"), 70);
+    EXPECT_EQ(points.at(4).at("value"), 50);
+    EXPECT_EQ(points.at(4).at("regression"), true);
+
+    const Ran checked = run({"check", slow, "--baseline", "history", "--stretch", "boss \"fight\"", "--history", url_,
+                             "--gate", "fps_avg>=ref-5%"});
+    EXPECT_EQ(checked.status, 1) << checked.out << checked.err;
+    EXPECT_NE(checked.out.find("in the stretch boss \"fight\""), std::string::npos) << checked.out;
+    EXPECT_NE(checked.out.find("(ref 70"), std::string::npos) << checked.out;
+    // A stretch no session has is bad input.
+    const Ran none = run({"check", slow, "--baseline", "history", "--stretch", "menu", "--history", url_, "--gate",
+                          "fps_avg>=ref"});
+    EXPECT_EQ(none.status, 2);
+    EXPECT_NE(none.err.find("has the stretch menu"), std::string::npos) << none.err;
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, HistoryCommand, testing::Values(Engine::sqlite, Engine::postgresql),
                          [](const testing::TestParamInfo<Engine>& info) {
                              return info.param == Engine::sqlite ? "SQLite" : "PostgreSQL";

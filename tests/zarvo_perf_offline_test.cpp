@@ -6,6 +6,7 @@
 #include "Cli/session_input.h"
 #include "Cli/summary_command.h"
 #include "Data/incident_cause.h"
+#include "Data/screen_captures.h"
 #include "Data/session_incidents.h"
 #include "Data/summary_keys.h"
 #include "Data/utf8.h"
@@ -474,6 +475,36 @@ TEST_F(ZarvoPerf, ReportShowsTheSummaryFigures)
         else
             EXPECT_EQ(std::stod(cell[1]), value.get<double>()) << cell[1];
     }
+}
+
+// The pictures zarvo-perf record kept in DIR/Screens go into the page;
+// a folder without their list is bad input.
+TEST_F(ZarvoPerf, ReportEmbedsTheRecordsScreenPictures)
+{
+    const fs::path dir = home.path() / "out";
+    const fs::path screens = dir / "Screens";
+    fs::create_directories(screens);
+    CaptureList list{"1700000000-com.zarvo.demo-performance.csv", {}};
+    for (std::size_t sample : {5, 11, 50}) {
+        const std::string name = "screen-" + std::to_string(sample) + ".jpg";
+        test::write_file(screens / name, "\xff\xd8\xff\xe0 picture " + std::to_string(sample));
+        list.captures.push_back({name, sample, 0});
+    }
+    write_captures(screens, list);
+    for (const fs::path& given : {dir, screens}) {
+        SCOPED_TRACE(given.string());
+        const fs::path page_file = home.path() / "report.html";
+        const Ran written = run({"report", log, "--screens", given.string(), "-o", page_file.string()});
+        ASSERT_EQ(written.status, 0) << written.err;
+        const std::string page = test::read_file(page_file);
+        EXPECT_NE(page.find("3 pictures of the headset's screen"), std::string::npos);
+        EXPECT_NE(page.find("data-sample=\"11\"><img id=\"screen-1\" src=\"data:image/jpeg;base64,"), std::string::npos);
+        // The dip's worst sample is 10: the picture at 11 is its nearest.
+        EXPECT_NE(page.find("data-picture=\"screen-1\""), std::string::npos);
+    }
+    const Ran missing = run({"report", log, "--screens", home.path().string(), "-o", (home.path() / "r.html").string()});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("no captures.json in"), std::string::npos) << missing.err;
 }
 
 TEST_F(ZarvoPerf, ReportThatCannotBeWrittenIsBadInput)

@@ -2,6 +2,9 @@
 // that logs a row a second: the window's check sequence and pull, the log
 // pulled at the end, Ctrl-C mid-run, and the ways it cannot start.
 
+#include "Data/csv_reader.h"
+#include "Data/marker_file.h"
+#include "Data/screen_captures.h"
 #include "Data/utf8.h"
 #include "support/adb_calls.h"
 #include "support/named_rows.h"
@@ -10,6 +13,7 @@
 #include "support/polling.h"
 #include "support/temp_home.h"
 
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -133,6 +137,73 @@ TEST_F(ZarvoPerfRecord, FollowsTheAppAndPullsItsLog)
     // one; how many fall between depends on how fast adb answers.
     expect_only_window_passes(3);
     EXPECT_EQ(headset.running_count(), 0);
+}
+
+// Each picture shows the sample it is paired with (the stand-in writes the
+// number it draws into the picture's text, which the JPEG keeps), and the
+// passes between the pictures are the window's, as without them.
+TEST_F(ZarvoPerfRecord, ScreenshotsArePairedWithTheirSamples)
+{
+    const Finished finished =
+        run({"record", "--app", app, "--seconds", "6", "-o", path_to_utf8(out_dir), "--screenshots", "1"});
+    ASSERT_EQ(finished.status, 0) << finished.err;
+    expect_pulled_log(finished, 6);
+    const CaptureList list = read_captures(out_dir / "Screens");
+    ASSERT_GE(list.captures.size(), 3u) << finished.err;
+    EXPECT_EQ(path_from_utf8(finished.out.substr(0, finished.out.size() - 1)).filename().string(), list.log);
+    for (const auto& capture : list.captures) {
+        const std::string bytes = test::read_file(out_dir / "Screens" / capture.file);
+        const QImage image = QImage::fromData(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+        ASSERT_FALSE(image.isNull()) << capture.file;
+        EXPECT_EQ(image.width(), 480);
+        EXPECT_LE(std::abs(image.text("sample").toInt() - static_cast<int>(capture.sample)), 1)
+            << capture.file << " shows " << image.text("sample").toStdString() << ", paired with " << capture.sample;
+    }
+    EXPECT_NE(finished.err.find("kept " + std::to_string(list.captures.size()) + " pictures"), std::string::npos)
+        << finished.err;
+    auto calls = headset.calls();
+    const auto pictures = std::erase(calls, test::Args{headset.adb(), "exec-out", "screencap -p"});
+    EXPECT_GE(pictures, list.captures.size());
+    headset.clear_calls();
+    const test::Calls pass = test::expand(test::ready_pull, headset.adb(), path_to_utf8(headset.apk_path()),
+                                          path_to_utf8(out_dir));
+    ASSERT_EQ(calls.size() % pass.size(), 0u);
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        ASSERT_EQ(calls[i], pass[i % pass.size()]) << "call " << i;
+}
+
+// Lines on standard input mark the newest sample, in a file beside the log;
+// the passes stay the window's own.
+TEST_F(ZarvoPerfRecord, StandardInputLinesBecomeMarkersBesideTheLog)
+{
+    start({"record", "--app", app, "--seconds", "4", "-o", path_to_utf8(out_dir)});
+    ASSERT_TRUE(test::wait_for([&] { return err_so_far().find("recording com.zarvo.demo:") != std::string::npos; },
+                               30s))
+        << err_so_far();
+    process.write("start boss fight\n");
+    std::this_thread::sleep_for(1500ms);
+    process.write("stop boss fight\n\nphase two \xe9\n");
+    process.closeWriteChannel();
+    const Finished finished = finish();
+    ASSERT_EQ(finished.status, 0) << finished.err;
+    expect_pulled_log(finished, 3);
+    const fs::path log = path_from_utf8(finished.out.substr(0, finished.out.size() - 1));
+    std::vector<std::string> errors;
+    const auto markers = read_markers_file(markers_file_beside(log), errors);
+    ASSERT_EQ(markers.size(), 3u) << test::read_file(markers_file_beside(log));
+    EXPECT_EQ(markers[0].name, "boss fight");
+    EXPECT_EQ(markers[0].kind, MarkerKind::start);
+    EXPECT_EQ(markers[1].kind, MarkerKind::stop);
+    EXPECT_EQ(markers[2].kind, MarkerKind::moment);
+    EXPECT_LE(markers[0].timeStamp, markers[1].timeStamp);
+    // Each at a sample of the log.
+    const auto samples = read_log_file(log);
+    for (const Marker& marker : markers) {
+        EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [&](const ZarvoData& s) {
+            return static_cast<double>(s.timeStamp) == marker.timeStamp;
+        })) << marker_text(marker);
+    }
+    expect_only_window_passes(3);
 }
 
 #if !defined(_WIN32)

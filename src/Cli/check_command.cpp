@@ -4,6 +4,7 @@
 #include "Cli/output_file.h"
 #include "Cli/session_input.h"
 #include "Data/csv_reader.h"
+#include "Data/session_clock.h"
 #include "Data/utf8.h"
 
 #include <CLI/CLI.hpp>
@@ -22,6 +23,26 @@ std::string pointed(const std::string& message, const std::string& gate, std::si
     std::string text = message + "\n" + caret_lines(gate, position);
     text.pop_back();
     return text;
+}
+
+// The gate on one stretch: the session's and the reference's stretch of that
+// name. A stretch that is not there fails the gate, saying so.
+GateResult judge_stretch(const Gate& gate, const std::string& name, const SessionInput& session,
+                         const SessionInput* reference)
+{
+    const StretchSummary* ours = find_stretch(session.stretches, name);
+    if (!ours) {
+        GateResult missing;
+        missing.reason = "no stretch \"" + name + "\" in " + session.log_file;
+        return missing;
+    }
+    const StretchSummary* theirs = reference ? find_stretch(reference->stretches, name) : nullptr;
+    if (gate.limit.base == GateLimit::Base::reference && !theirs) {
+        GateResult missing;
+        missing.reason = "no stretch \"" + name + "\" in the reference " + reference->log_file;
+        return missing;
+    }
+    return judge_gate(gate, ours->summary, theirs ? &theirs->summary : nullptr);
 }
 
 }  // namespace
@@ -54,6 +75,8 @@ void add_check_command(CLI::App& app, CommandRun& chosen)
         std::optional<std::string> baseline;
         std::optional<std::string> history;
         std::optional<std::string> device;
+        std::optional<std::string> stretch;
+        std::optional<std::string> markers;
     };
     auto options = std::make_shared<Options>();
     CLI::App* command = app.add_subcommand("check", "Judges a performance log against gates, for CI.");
@@ -78,6 +101,11 @@ void add_check_command(CLI::App& app, CommandRun& chosen)
         ->type_name("MODEL");
     command->add_option("--junit", options->junit, "also write a JUnit XML report to FILE")->type_name("FILE");
     command->add_option("--json", options->json, "also write the results as JSON to FILE")->type_name("FILE");
+    command->add_option("--stretch", options->stretch,
+                        "judge only this stretch of the log's markers (against the reference's stretch of that name)")
+        ->type_name("NAME");
+    command->add_option("--markers", options->markers, "the markers file (default: LOG.markers.json beside LOG)")
+        ->type_name("FILE");
     command->footer("Keys: fps_avg fps_min fps_1pct_low frame_time_p50 frame_time_p95 frame_time_p99\n"
                     "invalid_frames invalid_frames_pct cpu_util_avg cpu_util_max gpu_util_avg gpu_util_max\n"
                     "cpu_temp_max gpu_temp_max used_memory_max available_memory_min refresh_rate samples duration_s\n"
@@ -105,29 +133,41 @@ void add_check_command(CLI::App& app, CommandRun& chosen)
             for (const auto& output : {options->junit, options->json})
                 if (output)
                     check_output(*output, inputs);
-            const SessionInput session = read_session(options->log);
+            const SessionInput session = read_session(options->log, options->markers);
             std::optional<SessionInput> reference;
             if (options->reference)
                 reference = read_session(*options->reference);
             if (baseline_request) {
                 // The builds before this one: a session already added for this log is not its own baseline.
                 if (!session.samples.empty())
-                    baseline_request->before = static_cast<double>(session.samples.front().timeStamp);
+                    baseline_request->before = static_cast<double>(session.samples.front().timeStamp) /
+                                               ticks_per_second(session.summary.clock_unit);
+                baseline_request->stretch = options->stretch;
                 const BaselineSummary baseline = baseline_source()(*baseline_request);
                 std::string ids;
                 for (const std::int64_t id : baseline.sessions)
                     ids += (ids.empty() ? "" : ", ") + std::to_string(id);
                 streams.out << "baseline: the median of session" << (baseline.sessions.size() == 1 ? " " : "s ")
-                            << ids << " in " << baseline.history << '\n';
+                            << ids << (options->stretch ? " in the stretch " + *options->stretch : std::string())
+                            << " in " << baseline.history << '\n';
                 reference.emplace();
                 reference->log_file = "history:" + ids;
                 reference->summary = baseline.summary;
+                if (options->stretch)
+                    reference->stretches.push_back({Stretch{*options->stretch}, baseline.summary});
+            }
+            if (options->stretch) {
+                streams.err << marker_problem_lines(session);
+                if (reference && !baseline_request)
+                    streams.err << marker_problem_lines(*reference);
             }
 
             CheckReport report{session.log_file, reference ? std::optional(reference->log_file) : std::nullopt, {}};
             for (const Gate& gate : gates) {
-                report.outcomes.push_back(
-                    {gate, judge_gate(gate, session.summary, reference ? &reference->summary : nullptr)});
+                report.outcomes.push_back({gate, options->stretch ? judge_stretch(gate, *options->stretch, session,
+                                                                                  reference ? &*reference : nullptr)
+                                                                  : judge_gate(gate, session.summary,
+                                                                               reference ? &reference->summary : nullptr)});
                 streams.out << gate_line(report.outcomes.back()) << '\n';
             }
             if (options->junit)

@@ -1,7 +1,8 @@
 #pragma once
 // zarvo-perf check LOG [--reference REF] --gate EXPR... [--junit FILE]
-// [--json FILE]: judges a log's summary against gates; exit status 0 when
-// every gate passes, 1 when one fails, 2 on bad input or usage.
+// [--json FILE] [--stretch NAME] [--markers FILE]: judges a log's summary (or
+// one stretch's) against gates; exit status 0 when every gate passes, 1 when
+// one fails (a stretch the log lacks fails every gate), 2 on bad input or usage.
 
 #include "Cli/check_report.h"
 #include "Cli/cli_app.h"

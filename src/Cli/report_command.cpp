@@ -3,12 +3,14 @@
 #include "Cli/output_file.h"
 #include "Cli/session_input.h"
 #include "Data/csv_reader.h"
+#include "Data/screen_captures.h"
 #include "Data/utf8.h"
 #include "Report/report_file.h"
 #include "Report/session_report.h"
 
 #include <CLI/CLI.hpp>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -21,7 +23,26 @@ struct ReportOptions {
     std::string log;
     std::optional<std::string> reference;
     std::string output;
+    std::optional<std::string> screens;
+    std::optional<std::string> markers;
 };
+
+// The pictures of `dir`: the folder itself when it holds the list, else its
+// "Screens" folder, as zarvo-perf record leaves them.
+ReportScreens read_screens(const std::string& dir)
+{
+    const std::filesystem::path given = path_from_utf8(dir);
+    std::error_code code;
+    const std::filesystem::path folder =
+        std::filesystem::exists(given / captures_file_name, code) ? given : given / "Screens";
+    if (!std::filesystem::exists(folder / captures_file_name, code))
+        throw UsageError("no " + std::string(captures_file_name) + " in " + dir + " nor in its Screens folder");
+    try {
+        return ReportScreens{folder, read_captures(folder)};
+    } catch (const std::exception& error) {
+        throw UsageError("cannot read the list of screen pictures in " + path_to_utf8(folder) + ": " + error.what());
+    }
+}
 
 int write_session_report(const ReportOptions& options, Streams& streams)
 {
@@ -29,7 +50,8 @@ int write_session_report(const ReportOptions& options, Streams& streams)
     if (options.reference)
         inputs.push_back(*options.reference);
     check_output(options.output, inputs);
-    const SessionInput session = read_session(options.log);
+    const SessionInput session = read_session(options.log, options.markers);
+    streams.err << marker_problem_lines(session);
     std::optional<SessionInput> reference;
     if (options.reference)
         reference = read_session(*options.reference);
@@ -40,9 +62,12 @@ int write_session_report(const ReportOptions& options, Streams& streams)
     input.app = std::string(app_name_of(name).value_or(""));
     input.log_file = options.log;
     input.samples = session.samples;
+    input.markers = session.markers;
     if (reference)
-        input.reference = ReportReference{reference->log_file, reference->samples};
+        input.reference = ReportReference{reference->log_file, reference->samples, reference->markers};
     input.tool_version = ZARVO_TOOL_VERSION;
+    if (options.screens)
+        input.screens = read_screens(*options.screens);
     write_output(options.output, render_report(input), streams.err);
     // The page's name, unless the page itself went to a terminal or a pipe.
     if (output_place(path_from_utf8(options.output)) == OutputPlace::file)
@@ -60,6 +85,11 @@ void add_report_command(CLI::App& app, CommandRun& chosen)
     command->add_option("LOG", options->log, "the performance log (a .csv file)")->required();
     command->add_option("--reference", options->reference, "a reference log to compare with")->type_name("REF");
     command->add_option("-o,--output", options->output, "the HTML file to write")->required()->type_name("FILE.html");
+    command->add_option("--screens", options->screens,
+                        "embed the pictures of the screen that zarvo-perf record kept in DIR (DIR/Screens)")
+        ->type_name("DIR");
+    command->add_option("--markers", options->markers, "the markers file (default: LOG.markers.json beside LOG)")
+        ->type_name("FILE");
     command->callback([options, &chosen] {
         chosen = [options](Streams& streams) { return write_session_report(*options, streams); };
     });

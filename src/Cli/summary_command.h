@@ -14,9 +14,11 @@ namespace zarvo::cli {
 
 void add_summary_command(CLI::App& app, CommandRun& chosen);
 
-// {"log": ..., "summary": {key: shown value or null, ...}, "incidents": [...]}:
-// the keys of summary_keys in their order, each incident with kind, first,
-// length, worst and worst_value.
+// {"log": ..., "summary": {key: shown value or null, ...}, "incidents": [...],
+// "markers": [...], "stretches": {...}}: the keys of summary_keys in their
+// order, each incident with kind, first, length, worst and worst_value, each
+// marker with name, kind ("stretch" or "moment"), first and last sample, and
+// each stretch's name with its summary object.
 nlohmann::ordered_json summary_json(const SessionInput& input);
 
 // summary_json(input).dump(2) written to `out` as it goes: the incidents one

@@ -64,6 +64,16 @@ Command app_package_info(const std::string& adb, const std::string& package)
     return shell(adb, "dumpsys package " + package);
 }
 
+Command capture_screen(const std::string& adb)
+{
+    return {adb, "exec-out", "screencap -p"};
+}
+
+Command read_markers(const std::string& adb)
+{
+    return {adb, "logcat", "-d", "-v", "epoch", "-s", "ZarvoMarker:I"};
+}
+
 Command list_devices(const std::string& adb)
 {
     return {adb, "devices", "-l"};

@@ -31,6 +31,12 @@ Command list_running_activities(const std::string& adb);
 // The package manager's record of one app, with its versionName; `package`
 // must be a package name (is_package_name).
 Command app_package_info(const std::string& adb, const std::string& package);
+// The headset's screen as a PNG on standard output ("exec-out" keeps the
+// bytes as they are, where "shell" may turn LF into CR LF).
+Command capture_screen(const std::string& adb);
+// The app's marker lines in the headset's log: a dump of that tag only, in
+// epoch format.
+Command read_markers(const std::string& adb);
 
 // adb's own commands about devices, run apart from the check sequence.
 inline constexpr const char* wifi_port = "5555";

@@ -186,8 +186,13 @@ std::string ADBManager::execute_cmd_command(const std::vector<std::string>& comm
     return run(command, nullptr, headset_choice().serial());
 }
 
-std::string ADBManager::run(const std::vector<std::string>& command, std::optional<ChildRun>* kept,
-                            const std::string& serial)
+std::string ADBManager::execute_binary_command(const std::vector<std::string>& command)
+{
+    return run_raw(command, nullptr, headset_choice().serial()).output;
+}
+
+ChildRun ADBManager::run_raw(const std::vector<std::string>& command, std::optional<ChildRun>* kept,
+                             const std::string& serial)
 {
     const AdbLimits adb_limits = limits();
     ChildLimits child_limits;
@@ -218,6 +223,13 @@ std::string ADBManager::run(const std::vector<std::string>& command, std::option
         kept->emplace(child);
     if (child.end != ChildRun::End::Exited)
         throw_unfinished(command, child, child_limits);
+    return child;
+}
+
+std::string ADBManager::run(const std::vector<std::string>& command, std::optional<ChildRun>* kept,
+                            const std::string& serial)
+{
+    const ChildRun child = run_raw(command, kept, serial);
     std::string text;
     try {
         text = child_output_text(child.output);

@@ -81,6 +81,10 @@ public:
     // TimeoutError (past its time limit) or ChildProcessError (ended by a
     // signal, too much output, or the tool is closing).
     std::string execute_cmd_command(const std::vector<std::string>& command);
+    // Runs one child on the chosen headset, outside the check sequence, and
+    // returns its standard output byte for byte (a picture, say). Throws as
+    // execute_cmd_command does, but for text that is not UTF-8.
+    std::string execute_binary_command(const std::vector<std::string>& command);
     // The check sequence, then `command`: its output, "" when no headset is
     // attached, "FileNotFoundError" after any failure. Never throws.
     std::string execute_command(const std::vector<std::string>& command);
@@ -107,6 +111,9 @@ private:
     // run is stored there before its outcome is judged.
     std::string run(const std::vector<std::string>& command, std::optional<ChildRun>* kept = nullptr,
                     const std::string& serial = {});
+    // The same up to the child's end, its output left as bytes.
+    ChildRun run_raw(const std::vector<std::string>& command, std::optional<ChildRun>* kept,
+                     const std::string& serial);
     std::string execute_checked(const std::vector<std::string>& command, Sequence& sequence);
     std::string check_and_run(const std::vector<std::string>& command, Sequence& sequence);
     // One command of a check sequence, which then names the place of a failure.

@@ -27,6 +27,12 @@ namespace {
 // its key with that row.
 const std::pair<const char*, const char*> session_tab_messages[] = {
     {"Samples", "样本数"},
+    // The screen captures on the Performance and Session tabs.
+    {"Capture screen", "截取屏幕"},
+    {" s", " 秒"},
+    {"Seconds between two pictures of the headset's screen", "两次截取头显屏幕之间的秒数"},
+    {"The picture cannot be read", "无法读取该图片"},
+    {"Screen at sample:", "屏幕截图所在样本："},
     {"Duration (s)", "时长 (s)"},
     {"FPS average", "FPS 平均值"},
     {"FPS minimum", "FPS 最小值"},
@@ -147,6 +153,12 @@ const std::pair<const char*, const char*> session_tab_messages[] = {
     {"Frame budget", "帧预算"},
     {"Threshold", "阈值"},
     {"Selection", "选区"},
+    // Markers.
+    {"vs reference", "对比参考"},
+    {"Rename mark\u2026", "重命名标记\u2026"},
+    {"Rename mark", "重命名标记"},
+    {"Mark:", "标记："},
+    {"New name:", "新名称："},
 };
 
 // The History tab's texts and those of adding a session to the history.

@@ -35,7 +35,8 @@ std::vector<ZarvoData> read_log_file(const fs::path& file)
 
 bool is_performance_log_name(std::string_view file_name)
 {
-    return file_name.find("performance") != std::string_view::npos;
+    // A log's markers lie beside it under its name and are no log.
+    return file_name.find("performance") != std::string_view::npos && !file_name.ends_with(".markers.json");
 }
 
 std::optional<std::string_view> app_name_of(std::string_view file_name)

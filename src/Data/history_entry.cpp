@@ -18,9 +18,7 @@ HistoryEntry history_entry_of(std::span<const ZarvoData> samples, const SessionS
         entry.start = static_cast<double>(samples.front().timeStamp) / ticks_per_second(summary.clock_unit);
     if (const auto& duration = summary[SummaryRow::duration])
         entry.duration = *duration;
-    for (const SummaryKey& key : summary_keys)
-        if (const auto& value = summary[key.row])
-            entry.summary[std::string(key.key)] = shown_value(key.row, *value);
+    entry.summary = key_values_of(summary);
     std::map<std::pair<std::string, std::string>, std::int64_t> counts;
     for (std::size_t i = 0; i < incidents.size(); ++i) {
         const auto& found = i < causes.size() ? causes[i] : std::nullopt;
@@ -30,6 +28,15 @@ HistoryEntry history_entry_of(std::span<const ZarvoData> samples, const SessionS
     for (const auto& [kind_and_cause, count] : counts)
         entry.incidents.push_back({kind_and_cause.first, kind_and_cause.second, count});
     return entry;
+}
+
+KeyValues key_values_of(const SessionSummary& summary)
+{
+    KeyValues values;
+    for (const SummaryKey& key : summary_keys)
+        if (const auto& value = summary[key.row])
+            values[std::string(key.key)] = shown_value(key.row, *value);
+    return values;
 }
 
 std::string build_from_log(std::span<const ZarvoData> samples)

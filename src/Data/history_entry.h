@@ -66,6 +66,9 @@ HistoryEntry history_entry_of(std::span<const ZarvoData> samples, const SessionS
                               std::span<const Incident> incidents,
                               std::span<const std::optional<CauseFinding>> causes);
 
+// A summary's shown values by key; a row without a value is left out.
+KeyValues key_values_of(const SessionSummary& summary);
+
 // The build label when none is given and the headset does not say: the SDK
 // version of the log's newest sample, "" for a log without samples.
 std::string build_from_log(std::span<const ZarvoData> samples);

@@ -7,6 +7,7 @@
 #include "Report/local_time.h"
 #include "Report/report_assets.h"
 #include "Report/report_escape.h"
+#include "Report/report_markers.h"
 #include "Report/report_series.h"
 
 #include <algorithm>
@@ -148,7 +149,8 @@ std::string time_value(double seconds)
 }
 
 std::string incident_rows(const std::vector<Incident>& incidents,
-                          const std::vector<std::optional<CauseFinding>>& causes, const SessionClock& clock)
+                          const std::vector<std::optional<CauseFinding>>& causes, const SessionClock& clock,
+                          const std::vector<std::string>& screen_cells)
 {
     if (incidents.empty())
         return "<tr><td colspan=\"6\">No incidents.</td></tr>\n";
@@ -172,7 +174,10 @@ std::string incident_rows(const std::vector<Incident>& incidents,
         } else {
             out += "</td><td class=\"evidence\">";
         }
-        out += "</td></tr>\n";
+        out += "</td>";
+        if (i < screen_cells.size())
+            out += screen_cells[i];
+        out += "</tr>\n";
     }
     return out;
 }
@@ -205,7 +210,8 @@ std::string chart_note(const ChartData& charts, std::size_t samples, std::size_t
            whole(charts.bucket) + " samples. The summary and the incidents count every sample.</p>";
 }
 
-std::string page_data(const ReportInput& input, const ChartData& charts)
+std::string page_data(const ReportInput& input, const ChartData& charts, const SessionMarkers& placed,
+                      const SessionClock& clock)
 {
     std::string out = "{\"app\":";
     out.reserve(charts.x.size() * 40 + 1024);
@@ -261,7 +267,9 @@ std::string page_data(const ReportInput& input, const ChartData& charts)
         out += "\":";
         append_json_numbers(out, charts.columns[c]);
     }
-    out += "}}";
+    out += "},\"markers\":";
+    append_marker_data(out, placed, clock);
+    out += "}";
     return out;
 }
 
@@ -394,12 +402,23 @@ std::string render_report(const ReportInput& input)
     const std::string fact_rows = facts(input, summary, reference_summary ? &*reference_summary : nullptr);
     const std::string table = summary_table(summary, !input.samples.empty(),
                                             reference_summary ? &*reference_summary : nullptr);
-    const std::string rows = incident_rows(incidents, causes, clock);
+    const ScreenParts screens =
+        input.screens ? screen_parts(*input.screens, incidents, clock, charts.x.empty() ? 0.0 : charts.x.back())
+                      : ScreenParts{};
+    const std::string rows = incident_rows(incidents, causes, clock, screens.incident_cells);
     const std::string counts = cause_counts(causes);
     const std::string incidents_note = incident_note(incidents.size());
     const std::string charts_note =
         chart_note(charts, input.samples.size(), input.reference ? input.reference->samples.size() : 0);
-    const std::string data = page_data(input, charts);
+    const SessionMarkers placed = place_markers(input.markers, input.samples);
+    const auto stretches = summarize_stretches(placed, input.samples);
+    std::vector<StretchSummary> reference_stretches;
+    if (input.reference)
+        reference_stretches = summarize_stretches(place_markers(input.reference->markers, input.reference->samples),
+                                                  input.reference->samples);
+    const std::span<const StretchSummary> reference_span(reference_stretches);
+    const std::string stretch_html = stretch_section(placed, stretches, input.reference ? &reference_span : nullptr);
+    const std::string data = page_data(input, charts, placed, clock);
     const std::string version = html_text(input.tool_version);
 
     return fill(report_assets::page_template(), {
@@ -409,10 +428,13 @@ std::string render_report(const ReportInput& input)
                                                     {"CHART_STYLE", report_assets::chart_style()},
                                                     {"FACTS", fact_rows},
                                                     {"SUMMARY", table},
+                                                    {"STRETCHES", stretch_html},
                                                     {"CHART_NOTE", charts_note},
                                                     {"CAUSE_COUNTS", counts},
                                                     {"INCIDENT_NOTE", incidents_note},
                                                     {"INCIDENTS", rows},
+                                                    {"SCREENS", screens.section},
+                                                    {"INCIDENT_SCREEN_HEAD", screens.incident_head},
                                                     {"DATA", data},
                                                     {"CHART_LIBRARY", library_script()},
                                                     {"CHART_SYNC", sync_script()},

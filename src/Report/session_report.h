@@ -5,8 +5,10 @@
 // line write the same file through this unit.
 
 #include "Data/session_incidents.h"
+#include "Data/session_markers.h"
 #include "Data/zarvo_data.h"
 #include "Report/report_file.h"
+#include "Report/report_screens.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -26,6 +28,7 @@ struct ReportDevice {
 struct ReportReference {
     std::string log_file;                 // its path, as shown to the user
     std::span<const ZarvoData> samples;   // every sample of it
+    std::span<const Marker> markers = {};  // its markers, for the comparison by stretch
 };
 
 struct ReportInput {
@@ -36,6 +39,9 @@ struct ReportInput {
     std::optional<ReportDevice> device;
     std::string tool_version;
     IncidentThresholds thresholds;
+    // Pictures of the headset's screen kept beside the session, if any.
+    std::optional<ReportScreens> screens;
+    std::span<const Marker> markers;      // the session's markers: bands, lines, a summary per stretch
 };
 
 // The whole page, UTF-8.

@@ -4,6 +4,7 @@
 #include "Data/log_parser.h"
 #include "Data/utf8.h"
 #include "Session/session_caption.h"
+#include "marker_keeper.h"
 
 #include <QProgressDialog>
 #include <QTimer>
@@ -42,6 +43,8 @@ struct ReferenceReader::Shared {
     std::atomic<std::int64_t> last_sign{now_ticks()};  // of life: the open, or a piece read
     std::shared_ptr<const std::vector<ZarvoData>> samples;
     SessionSummary summary;
+    std::vector<Marker> markers;
+    std::vector<StretchSummary> stretches;
     std::exception_ptr failure;
 };
 
@@ -80,6 +83,9 @@ void ReferenceReader::start(const fs::path& file)
                 throw NoSamplesError(path_to_utf8(file) + " holds no samples");
             shared->samples = std::make_shared<const std::vector<ZarvoData>>(std::move(samples));
             shared->summary = summarize_session(*shared->samples);
+            shared->markers = markers_for_log_file(file);
+            shared->stretches =
+                summarize_stretches(place_markers(shared->markers, *shared->samples), *shared->samples);
         } catch (...) {
             shared->failure = std::current_exception();
         }
@@ -106,7 +112,12 @@ void ReferenceReader::look()
         return;
     const Shared& shared = *shared_;
     if (shared.finished.load(std::memory_order_acquire)) {
-        Result result{.file = file_, .samples = shared.samples, .summary = shared.summary, .failure = shared.failure};
+        Result result{.file = file_,
+                      .samples = shared.samples,
+                      .summary = shared.summary,
+                      .markers = shared.markers,
+                      .stretches = shared.stretches,
+                      .failure = shared.failure};
         result.end = Result::End::read;
         if (result.failure)
             result.end = is_kind<ReadCancelled>(result.failure) ? Result::End::cancelled : Result::End::failed;

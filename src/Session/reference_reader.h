@@ -6,6 +6,7 @@
 // itself: the tab goes on, and the worker finishes, or not, on its own.
 
 #include "Data/log_stream.h"
+#include "Data/session_markers.h"
 #include "Data/session_summary.h"
 #include "Data/zarvo_data.h"
 
@@ -45,6 +46,8 @@ public:
         std::filesystem::path file;
         std::shared_ptr<const std::vector<ZarvoData>> samples = {};
         SessionSummary summary = {};
+        std::vector<Marker> markers = {};  // from the file beside it, or the one the window keeps
+        std::vector<StretchSummary> stretches = {};  // of its markers
         std::exception_ptr failure = {};
     };
     // The read itself, on the worker; stream_log_file by default.

@@ -46,9 +46,10 @@ ReportInput session_report_input(const SessionReview* review, const ReferenceLog
     if (review) {
         input.samples = *review->samples;
         input.thresholds = review->thresholds;
+        input.markers = *review->markers;
     }
     if (reference && reference->samples)
-        input.reference = ReportReference{path_to_utf8(reference->file), *reference->samples};
+        input.reference = ReportReference{path_to_utf8(reference->file), *reference->samples, reference->markers};
     ZarvoDevice& device = get_device();
     if (device.device_connect_status == ZARVO_DEVICE_STATUS::Connected)
         input.device = ReportDevice{device.device_name.get(), device.device_serial_number.get()};

@@ -18,11 +18,15 @@ SessionReviewer::SessionReviewer(const SharedValue<IncidentThresholds>& threshol
 }
 
 void SessionReviewer::follow(const std::vector<ZarvoData>& samples, std::uint64_t generation,
-                             const std::optional<std::string>& app)
+                             const std::optional<std::string>& app,
+                             std::shared_ptr<const std::vector<Marker>> markers)
 {
     const IncidentThresholds thresholds = thresholds_.get();
     const bool same_samples = reviewed_ && last_ && reviewed_->first == generation && reviewed_->second == app;
-    if (same_samples && same_thresholds(last_->thresholds, thresholds))
+    if (!markers)
+        markers = std::make_shared<const std::vector<Marker>>();
+    const bool same_markers = last_ && (last_->markers == markers || (last_->markers->empty() && markers->empty()));
+    if (same_samples && same_markers && same_thresholds(last_->thresholds, thresholds))
         return;
 
     auto review = std::make_shared<SessionReview>();
@@ -34,6 +38,14 @@ void SessionReviewer::follow(const std::vector<ZarvoData>& samples, std::uint64_
     review->thresholds = thresholds;
     review->incidents = find_incidents(samples, thresholds);
     review->causes = find_causes(samples, review->incidents, thresholds);
+    review->markers = std::move(markers);
+    if (same_samples && same_markers) {
+        review->placed = last_->placed;
+        review->stretches = last_->stretches;
+    } else {
+        review->placed = place_markers(*review->markers, samples);
+        review->stretches = summarize_stretches(review->placed, samples);
+    }
     reviewed_.emplace(generation, app);
     last_ = review;
     if (show_)

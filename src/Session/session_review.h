@@ -6,6 +6,7 @@
 #include "Common/shared_value.h"
 #include "Data/incident_cause.h"
 #include "Data/session_incidents.h"
+#include "Data/session_markers.h"
 #include "Data/session_summary.h"
 #include "Data/zarvo_data.h"
 #include "Graph/timeline_layout.h"
@@ -37,6 +38,10 @@ struct SessionReview {
     std::vector<Incident> incidents;
     // Why each incident happened, in the incidents' order.
     std::vector<std::optional<CauseFinding>> causes;
+    // The log's markers, placed on the samples, and the summary of each stretch.
+    std::shared_ptr<const std::vector<Marker>> markers = std::make_shared<const std::vector<Marker>>();
+    SessionMarkers placed;
+    std::vector<StretchSummary> stretches;
 };
 
 // Follows the chart updater's samples. Runs on the updater's thread and never
@@ -53,8 +58,10 @@ public:
     // app or the thresholds differ from the last review, makes a new one and
     // hands it over. A change of thresholds alone finds the incidents again
     // and keeps the summary.
+    // New markers (a list is replaced, never changed) place them afresh.
     void follow(const std::vector<ZarvoData>& samples, std::uint64_t generation,
-                const std::optional<std::string>& app);
+                const std::optional<std::string>& app,
+                std::shared_ptr<const std::vector<Marker>> markers = nullptr);
 
 private:
     const SharedValue<IncidentThresholds>& thresholds_;

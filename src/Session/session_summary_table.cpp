@@ -44,6 +44,21 @@ QString value_text(SummaryRow row, const std::optional<double>& value)
 
 }  // namespace
 
+std::vector<StretchColumn> stretch_columns(const std::vector<StretchSummary>& session,
+                                           const std::vector<StretchSummary>* reference)
+{
+    std::vector<StretchColumn> columns;
+    for (const StretchSummary& stretch : session) {
+        StretchColumn column{stretch.stretch.name, stretch.summary, std::nullopt};
+        if (reference) {
+            if (const StretchSummary* other = find_stretch(*reference, stretch.stretch.name))
+                column.comparison = compare_sessions(stretch.summary, other->summary);
+        }
+        columns.push_back(std::move(column));
+    }
+    return columns;
+}
+
 SessionSummaryTable::SessionSummaryTable(QWidget* parent)
 {
     table = new QTableWidget(static_cast<int>(summary_row_count), 5, parent);
@@ -59,7 +74,10 @@ SessionSummaryTable::SessionSummaryTable(QWidget* parent)
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->setFocusPolicy(Qt::NoFocus);
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // The figures' columns fit their contents; the stretch columns after
+    // them are sized once, when they come (see show_stretches).
+    for (int column = caption_column; column <= selection_column; ++column)
+        table->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     table->horizontalHeader()->setStretchLastSection(false);
     table->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     table->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
@@ -107,6 +125,57 @@ void SessionSummaryTable::show(const SummaryFigures& figures)
     table->setColumnHidden(reference_column, !figures.reference);
     table->setColumnHidden(change_column, !compare);
     table->setColumnHidden(selection_column, !figures.selection);
+    show_stretches(figures.stretches);
+}
+
+void SessionSummaryTable::show_stretches(const std::vector<StretchColumn>& stretches)
+{
+    // A long session has hundreds of stretches and a new review every
+    // second: only what changed is touched, and a stretch column is sized to
+    // its contents only when it comes or is renamed, as sizing every column
+    // at each change costs the UI thread most of its time.
+    const int first = selection_column + 1;
+    const int count = first + static_cast<int>(stretches.size());
+    if (table->columnCount() != count)
+        table->setColumnCount(count);
+    const QString worse = session_text("worse");
+    const QString versus = "\n" + session_text("vs reference");
+    for (std::size_t n = 0; n < stretches.size(); ++n) {
+        const StretchColumn& stretch = stretches[n];
+        const int column = first + static_cast<int>(n);
+        // Names come from the app: shown as they are, never as markup.
+        const QString heading = QString::fromStdString(stretch.name) + (stretch.comparison ? versus : QString());
+        bool fit = false;
+        if (QTableWidgetItem* header = table->horizontalHeaderItem(column); !header || header->text() != heading) {
+            table->setHorizontalHeaderItem(column, new QTableWidgetItem(heading));
+            fit = true;
+        }
+        for (SummaryRow row : summary_rows) {
+            const int at = static_cast<int>(row);
+            if (!table->item(at, column))
+                table->setItem(at, column, cell_item(Qt::AlignRight));
+            QTableWidgetItem* cell = table->item(at, column);
+            QString text = value_text(row, stretch.summary[row]);
+            const bool is_worse = stretch.comparison && (*stretch.comparison)[row].worse;
+            if (stretch.comparison) {
+                text += "  " + QString::fromStdString(change_cell(row, (*stretch.comparison)[row], no_value));
+                if (is_worse)
+                    text += "  " + worse;
+            }
+            if (cell->text() != text)
+                cell->setText(text);
+            if (cell->font().bold() != is_worse) {
+                QFont font = cell->font();
+                font.setBold(is_worse);
+                cell->setFont(font);
+                cell->setForeground(is_worse ? QBrush(QColor(0xB0, 0x00, 0x00)) : QBrush());
+            }
+        }
+        if (table->isColumnHidden(column))
+            table->setColumnHidden(column, false);
+        if (fit)
+            table->resizeColumnToContents(column);
+    }
 }
 
 std::string SessionSummaryTable::clipboard_text(const SummaryFigures& figures)
@@ -132,6 +201,10 @@ std::string SessionSummaryTable::clipboard_text(const SummaryFigures& figures)
     }
     if (figures.selection)
         text += '\n' + summary_text(*figures.selection, figures.selection_heading.toStdString(), texts);
+    for (const StretchColumn& stretch : figures.stretches) {
+        text += '\n' + (stretch.comparison ? stretch.name + '\n' + comparison_text(*stretch.comparison, texts)
+                                           : summary_text(stretch.summary, stretch.name, texts));
+    }
     return text;
 }
 

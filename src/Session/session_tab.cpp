@@ -20,7 +20,9 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -90,6 +92,22 @@ SessionTab::SessionTab(QWidget* parent, SharedValue<IncidentThresholds>& thresho
     });
     history_label = new QLabel(page);
     history_label->setTextFormat(Qt::PlainText);
+    rename_mark_button = new QPushButton(session_text("Rename mark\u2026"), page);
+    rename_mark_button->setEnabled(false);
+    QObject::connect(rename_mark_button, &QPushButton::clicked, page, [this] { rename_mark(); });
+    choose_mark_name = [](QWidget* parent, const QStringList& names) -> std::optional<std::pair<int, QString>> {
+        bool chosen = false;
+        const QString which = QInputDialog::getItem(parent, session_text("Rename mark"), session_text("Mark:"), names,
+                                                    names.size() - 1, false, &chosen);
+        if (!chosen)
+            return std::nullopt;
+        const QString name = QInputDialog::getText(parent, session_text("Rename mark"), session_text("New name:"),
+                                                   QLineEdit::Normal, which, &chosen)
+                                 .trimmed();
+        if (!chosen || name.isEmpty())
+            return std::nullopt;
+        return std::pair{static_cast<int>(names.indexOf(which)), name};
+    };
 
     summary_ = std::make_unique<SessionSummaryTable>(page);
     summary_table = summary_->table;
@@ -125,12 +143,15 @@ SessionTab::SessionTab(QWidget* parent, SharedValue<IncidentThresholds>& thresho
                      [this](const QModelIndex& current) {
                          timeline->select_incident(current.isValid() ? std::optional<std::size_t>(current.row())
                                                                      : std::nullopt);
+                         show_incident_picture(current.row());
                      });
+    pictures = std::make_unique<SessionPictures>(page);
 
     timeline = std::make_unique<SessionTimeline>(page);
     timeline->on_incident_clicked = [this](std::size_t row) { incident_clicked(row); };
     timeline->on_sample_activated = [this](std::size_t sample) { inspect_sample(sample); };
     timeline->on_selection_changed = [this] { summarize_selection(); };
+    timeline->on_sample_hovered = [this](std::size_t sample) { pictures->show_nearest(sample); };
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), page);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     QObject::connect(escape, &QShortcut::activated, page, [this] { clear_selection(); });
@@ -139,6 +160,7 @@ SessionTab::SessionTab(QWidget* parent, SharedValue<IncidentThresholds>& thresho
     buttons->addWidget(open_reference_button);
     buttons->addWidget(copy_button);
     buttons->addWidget(save_report_button);
+    buttons->addWidget(rename_mark_button);
     buttons->addWidget(add_history_button);
     buttons->addWidget(history_label, 1);
     auto* left = new QVBoxLayout;
@@ -165,7 +187,10 @@ SessionTab::SessionTab(QWidget* parent, SharedValue<IncidentThresholds>& thresho
     cause_counts_label->setTextFormat(Qt::PlainText);
     cause_counts_label->setWordWrap(true);
     right->addWidget(cause_counts_label);
-    right->addWidget(incident_view, 1);
+    auto* below = new QHBoxLayout;
+    below->addWidget(incident_view, 1);
+    below->addWidget(pictures->widget, 0);
+    right->addLayout(below, 1);
 
     auto* outer = new QHBoxLayout(page);
     outer->setContentsMargins(10, 10, 10, 10);
@@ -208,6 +233,30 @@ void SessionTab::show_review(std::shared_ptr<const SessionReview> review)
     show_labels();
     show_summary();
     show_incidents(previous);
+    const auto is_moment = [](const Marker& m) { return m.kind == MarkerKind::moment; };
+    rename_mark_button->setEnabled(review_ &&
+                                   std::any_of(review_->markers->begin(), review_->markers->end(), is_moment));
+}
+
+void SessionTab::rename_mark()
+{
+    if (!review_ || !choose_mark_name || !on_rename_mark)
+        return;
+    QStringList names;
+    std::vector<std::size_t> indices;
+    for (std::size_t i = 0; i < review_->markers->size(); ++i) {
+        const Marker& marker = (*review_->markers)[i];
+        if (marker.kind != MarkerKind::moment)
+            continue;
+        names << QString::fromStdString(marker.name);
+        indices.push_back(i);
+    }
+    if (names.isEmpty())
+        return;
+    const auto chosen = choose_mark_name(page, names);
+    if (!chosen || chosen->first < 0 || static_cast<std::size_t>(chosen->first) >= indices.size())
+        return;
+    on_rename_mark(indices[static_cast<std::size_t>(chosen->first)], chosen->second.toStdString());
 }
 
 void SessionTab::show_labels()
@@ -243,6 +292,8 @@ SummaryFigures SessionTab::summary_figures() const
     if (reference_)
         figures.reference = reference_->summary;
     figures.selection = selection_summary_;
+    if (review_)
+        figures.stretches = stretch_columns(review_->stretches, reference_ ? &reference_->stretches : nullptr);
     if (const auto& range = timeline->selection(); range && review_) {
         // The selection's first and last sample on the log's clock.
         const SessionClock& clock = review_->timeline->clock;
@@ -364,7 +415,8 @@ void SessionTab::take_reference(ReferenceReader::Result result)
         show_notice(text_of("Reference log"), reference_failure_text(result, reference_reader->timing.stall_limit));
         return;
     }
-    reference_ = ReferenceLog{result.file, std::move(result.samples), std::move(result.summary)};
+    reference_ = ReferenceLog{result.file, std::move(result.samples), std::move(result.summary),
+                              std::move(result.stretches), std::move(result.markers)};
     show_labels();
     show_summary();
 }
@@ -386,8 +438,11 @@ void SessionTab::copy_summary()
 std::optional<fs::path> SessionTab::save_report()
 {
     try {
-        return save_session_report(page, session_report_input(review_.get(), reference_ ? &*reference_ : nullptr),
-                                   choose_report_file);
+        ReportInput input = session_report_input(review_.get(), reference_ ? &*reference_ : nullptr);
+        // The pictures of this session's screen go in too.
+        if (review_ && review_->app && !pictures->captures().captures.empty())
+            input.screens = ReportScreens{pictures->folder(), pictures->captures()};
+        return save_session_report(page, input, choose_report_file);
     } catch (...) {
         set_log_text(error_report(std::current_exception()));
         return std::nullopt;
@@ -414,6 +469,17 @@ void SessionTab::inspect_sample(std::size_t sample)
     } catch (...) {
         set_log_text(error_report(std::current_exception()));
     }
+}
+
+void SessionTab::show_captures(const std::filesystem::path& folder, const CaptureList& list)
+{
+    pictures->show_captures(folder, list);
+}
+
+void SessionTab::show_incident_picture(int row)
+{
+    if (review_ && row >= 0 && static_cast<std::size_t>(row) < review_->incidents.size())
+        pictures->show_nearest(review_->incidents[static_cast<std::size_t>(row)].worst);
 }
 
 void SessionTab::incident_clicked(std::size_t row)

@@ -11,11 +11,13 @@
 #include "Session/reference_reader.h"
 #include "Session/session_report_save.h"
 #include "Session/session_caption.h"
+#include "Session/session_pictures.h"
 #include "Session/session_review.h"
 #include "Session/session_summary_table.h"
 #include "Session/session_timeline.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <exception>
@@ -46,6 +48,8 @@ struct ReferenceLog {
     std::filesystem::path file;
     std::shared_ptr<const std::vector<ZarvoData>> samples;
     SessionSummary summary;
+    std::vector<StretchSummary> stretches;  // of its markers
+    std::vector<Marker> markers;
 };
 
 class SessionTab {
@@ -83,6 +87,9 @@ public:
     const std::optional<SessionSummary>& selection_summary() const { return selection_summary_; }
     void clear_selection();
 
+    // The pictures of the headset's screen kept for the shown log.
+    void show_captures(const std::filesystem::path& folder, const CaptureList& list);
+
     // The file the user chooses, starting in `folder`; empty when cancelled.
     // The real file dialog by default; tests put the path in its place.
     std::function<QString(QWidget* parent, const QString& folder)> choose_reference_file;
@@ -96,6 +103,13 @@ public:
     // back through show_history_outcome.
     std::function<void()> on_add_to_history;
     void show_history_outcome(const QString& text) const;
+    // "Rename mark…": which of the moments `names` (in the order of the
+    // log's markers) and its new name; nothing when cancelled. Dialogs by
+    // default; tests put the answer in their place.
+    std::function<std::optional<std::pair<int, QString>>(QWidget* parent, const QStringList& names)> choose_mark_name;
+    // Renames the marker at `index` in the review's marker list.
+    std::function<void(std::size_t index, const std::string& name)> on_rename_mark;
+    void rename_mark();
 
     QFrame* page = nullptr;
     QLabel* session_label = nullptr;
@@ -105,6 +119,7 @@ public:
     QPushButton* save_report_button = nullptr;
     QPushButton* add_history_button = nullptr;
     QLabel* history_label = nullptr;
+    QPushButton* rename_mark_button = nullptr;
     QTableWidget* summary_table = nullptr;
     QSpinBox* fps_share_box = nullptr;
     QDoubleSpinBox* temperature_box = nullptr;
@@ -112,6 +127,8 @@ public:
     QLabel* cause_counts_label = nullptr;  // incidents by cause, above the list
     std::unique_ptr<ReferenceReader> reference_reader;
     std::unique_ptr<SessionTimeline> timeline;
+    // Beside the incident list.
+    std::unique_ptr<SessionPictures> pictures;
 
     // The summary table's columns.
     static constexpr int caption_column = SessionSummaryTable::caption_column;
@@ -128,6 +145,7 @@ private:
     void summarize_selection();
     void inspect_sample(std::size_t sample);
     void incident_clicked(std::size_t row);
+    void show_incident_picture(int row);
     void show_labels();
     void show_incidents(const std::shared_ptr<const SessionReview>& previous);
     // On the UI thread, once a reference read has ended: its summary, or why

@@ -6,6 +6,7 @@
 #include "Data/session_text.h"
 #include "Graph/timeline_drawing.h"
 #include "Session/incident_cause_text.h"
+#include "Session/marker_bands.h"
 #include "Session/session_caption.h"
 
 #include <QEvent>
@@ -92,7 +93,9 @@ SessionTimeline::SessionTimeline(QWidget* parent)
     plot->setMinimumHeight(300);
     plot->setAutoAddPlottableToLegend(false);
     plot->setNoAntialiasingOnDrag(true);
-    plot->setMouseTracking(false);
+    // Moves without a button pressed tell which sample the pointer is over
+    // (the picture of the screen nearest it); the plot itself ignores them.
+    plot->setMouseTracking(true);
     // A click gives the plot the keys, so that Esc drops the selection.
     plot->setFocusPolicy(Qt::ClickFocus);
 
@@ -239,6 +242,8 @@ void SessionTimeline::build_pane(Pane pane)
         for (QCPGraph* line : parts.lines)
             line->addToLegend(key);
     }
+    // Over the lines, translucent.
+    parts.markers = new MarkerBands(plot, parts.rect);
     if (pane != temperature_pane) {
         parts.reference = graph(y);
         // One pixel wide: a wider dashed pen over a million samples' strokes
@@ -377,6 +382,7 @@ void SessionTimeline::redraw()
         draw_series(columns());
         draw_spans(seconds_per_pixel());
         draw_limits();
+        draw_markers();
         draw_marks();
         fit_value_axes();
         plot->replot();
@@ -427,6 +433,14 @@ void SessionTimeline::draw_spans(double pixel)
         }
         panes_[static_cast<std::size_t>(pane)].spans->set(std::move(shaded));
     }
+}
+
+void SessionTimeline::draw_markers()
+{
+    static const SessionMarkers none;
+    static const SessionClock no_clock;
+    for (PaneParts& parts : panes_)
+        parts.markers->set(review_ ? review_->placed : none, review_ ? review_->timeline->clock : no_clock);
 }
 
 void SessionTimeline::draw_limits()
@@ -562,6 +576,11 @@ void SessionTimeline::press(QMouseEvent* event)
 
 void SessionTimeline::move(QMouseEvent* event)
 {
+    if (!drag_ && on_sample_hovered && review_) {
+        // The time under the pointer picks the sample, as a double-click does.
+        if (const auto sample = nearest_sample(seconds_at(event->pos().x()), review_->timeline->clock))
+            on_sample_hovered(*sample);
+    }
     if (!drag_ || !(event->buttons() & Qt::LeftButton))
         return;
     const int dx = event->pos().x() - drag_->from.x();

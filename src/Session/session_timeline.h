@@ -37,6 +37,7 @@ class QWidget;
 
 namespace zarvo {
 
+class MarkerBands;
 class SpanShading;
 
 class SessionTimeline {
@@ -85,6 +86,8 @@ public:
     std::function<void(std::size_t row)> on_incident_clicked;
     // A double-click: the nearest sample of this session.
     std::function<void(std::size_t sample)> on_sample_activated;
+    // The pointer is over the time of this sample of this session.
+    std::function<void(std::size_t sample)> on_sample_hovered;
     // The selection was made or cleared by the user.
     std::function<void()> on_selection_changed;
 
@@ -98,6 +101,7 @@ private:
         std::vector<QCPGraph*> lines;        // this session's series
         QCPGraph* reference = nullptr;       // dashed
         SpanShading* spans = nullptr;  // the incidents' spans
+        MarkerBands* markers = nullptr;  // the stretches and moments
         std::vector<std::pair<QCPItemStraightLine*, QCPItemText*>> limits;
         QCPItemRect* highlight = nullptr;    // the selected incident
         QCPItemRect* selected = nullptr;     // the selected range
@@ -108,6 +112,7 @@ private:
     void draw_series(int columns);
     void draw_spans(double pixel);
     void draw_limits();
+    void draw_markers();
     void draw_marks();
     void fit_value_axes();
     int columns() const;

@@ -24,6 +24,7 @@ inline const Args start_service{"shell",
                                 "com.zarvo.vraio.metricstool.service.MetricsToolService"};
 inline const Args pull_temp{"pull", "/sdcard/Performance", "@temp"};
 inline const Args list_running{"shell", "dumpsys activity activities | grep Run"};
+inline const Args read_markers{"logcat", "-d", "-v", "epoch", "-s", "ZarvoMarker:I"};
 
 inline Calls join(std::initializer_list<Calls> parts)
 {

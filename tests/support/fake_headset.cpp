@@ -166,6 +166,7 @@ QJsonObject FakeHeadset::state_json(const HeadsetState& state) const
         {"service_running", state.service_running},
         {"service_lines", to_json(state.service_lines)},
         {"activities", qtext(state.activities)},
+        {"marker_log", qtext(state.marker_log)},
         {"performance_dir", state.has_performance_folder ? qtext(path_to_utf8(performance_dir())) : QString()},
         {"install_fails", state.install_fails},
         {"line_end", qtext(state.line_end)},
@@ -178,6 +179,7 @@ QJsonObject FakeHeadset::state_json(const HeadsetState& state) const
         {"die_signal", state.die_signal},
         {"flood_for", qtext(state.flood_for)},
         {"flood_bytes", state.flood_bytes},
+        {"screen_black", state.screen_black},
         {"serial", qtext(state.serial)},
         {"other_devices", to_json(state.other_devices)},
         {"record_file", qtext(path_to_utf8(dir_ / "calls.jsonl"))},
@@ -255,6 +257,7 @@ HeadsetState FakeHeadset::from_state_json(const QJsonObject& json)
     state.service_running = json.value("service_running").toBool();
     state.service_lines = from_json(json.value("service_lines").toArray());
     state.activities = json.value("activities").toString().toStdString();
+    state.marker_log = json.value("marker_log").toString().toStdString();
     state.has_performance_folder = !json.value("performance_dir").toString().isEmpty();
     state.install_fails = json.value("install_fails").toBool();
     state.line_end = json.value("line_end").toString("\n").toStdString();
@@ -266,6 +269,7 @@ HeadsetState FakeHeadset::from_state_json(const QJsonObject& json)
     state.die_after = json.value("die_after").toInt();
     state.die_signal = json.value("die_signal").toInt(9);
     state.flood_for = json.value("flood_for").toString().toStdString();
+    state.screen_black = json.value("screen_black").toBool();
     state.flood_bytes = json.value("flood_bytes").toInt();
     if (json.value("pull_fails_after").isDouble())
         state.pull_fails_after = json.value("pull_fails_after").toInt();

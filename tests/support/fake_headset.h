@@ -49,6 +49,7 @@ struct HeadsetState {
     bool service_running = false;
     std::vector<std::string> service_lines;  // further lines of the service listing
     std::string activities;                  // the whole activity listing
+    std::string marker_log;                  // the dump of the app's marker lines (not live)
     bool has_performance_folder = true;
     bool install_fails = false;
     std::string line_end = "\n";
@@ -61,6 +62,7 @@ struct HeadsetState {
     int die_signal = 9;
     std::string flood_for;  // a command key whose answer follows flood_bytes of filler
     int flood_bytes = 0;
+    bool screen_black = false;  // the screen shows protected content: black pictures
     std::optional<int> pull_fails_after;  // files a pull copies whole before it fails
     std::optional<int> pull_cut_bytes;    // what the failing pull writes of the next file
     bool pull_no_space = false;           // the failing pull fails as a full local drive does

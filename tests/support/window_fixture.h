@@ -29,9 +29,10 @@ protected:
         get_device().reset();
     }
 
-    std::unique_ptr<ZarvoGraphWindow> open_window(bool start_workers)
+    std::unique_ptr<ZarvoGraphWindow> open_window(bool start_workers, std::optional<bool> read_markers = {})
     {
         WindowOptions options;
+        options.read_markers = read_markers;
         options.run_event_loop = false;
         options.start_workers = start_workers;
         options.adb_location = {{headset.adb(), headset.apk_path()}};

@@ -2,6 +2,7 @@
 
 #include "log_rows/log_rows.h"
 
+#include <iterator>
 #include <stdexcept>
 
 namespace fake_adb {
@@ -64,6 +65,40 @@ std::string log_name(const Simulation& simulation, std::int64_t started, std::si
 std::string log_row(const Simulation& simulation, std::int64_t started, std::int64_t t)
 {
     return zarvo::log_rows::row(simulation.seed, running_app(simulation, t), started, t);
+}
+
+std::pair<std::string, std::string> scene_names(std::size_t app)
+{
+    static const std::pair<const char*, const char*> scenes[] = {
+        {"menu", "race"}, {"lobby", "gallery"}, {"intro", "level"}};
+    const auto& [first, second] = scenes[app % std::size(scenes)];
+    return {first, second};
+}
+
+std::string marker_log(const Simulation& simulation, std::int64_t now)
+{
+    check(simulation);
+    std::string dump = "--------- beginning of main\n";
+    const auto line = [&](std::int64_t second, const char* millis, std::size_t app, const std::string& text) {
+        const std::string pid = std::to_string(4100 + 100 * app);
+        const std::string tid = std::to_string(4117 + 100 * app);
+        dump += "  " + std::to_string(second) + "." + millis + "  " + pid + "  " + tid + " I ZarvoMarker: " + text +
+                "\n";
+    };
+    const std::int64_t from = now - log_buffer_seconds;
+    for (std::int64_t scene = floor_div(from, scene_seconds); scene * scene_seconds <= now; ++scene) {
+        const std::int64_t begins = scene * scene_seconds;
+        const std::size_t app = running_app(simulation, begins);
+        const auto names = scene_names(app);
+        const std::string& name = scene % 2 == 0 ? names.first : names.second;
+        // A line shows once its second has passed.
+        if (begins >= from && begins <= now - 1)
+            line(begins, "250", app, "start " + name);
+        const std::int64_t ends = begins + scene_seconds - 1;
+        if (ends >= from && ends <= now - 1)
+            line(ends, "750", app, "stop " + name);
+    }
+    return dump;
 }
 
 }  // namespace fake_adb

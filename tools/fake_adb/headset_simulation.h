@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fake_adb {
@@ -40,5 +41,21 @@ std::string log_name(const Simulation& simulation, std::int64_t started, std::si
 // The row written at second `t` (not before `started`) for the app running
 // then, line end included.
 std::string log_row(const Simulation& simulation, std::int64_t started, std::int64_t t);
+
+// The app's markers in the headset's log: each turn is two scenes of
+// scene_seconds, and the running app writes "start SCENE" a quarter second
+// into a scene and "stop SCENE" a quarter second before its end, under the
+// tag ZarvoMarker.
+inline constexpr std::int64_t scene_seconds = turn_seconds / 2;
+
+// The names of app `app`'s two scenes, in the order it plays them.
+std::pair<std::string, std::string> scene_names(std::size_t app);
+
+// The dump of the marker log ("logcat -d -v epoch -s ZarvoMarker:I") at
+// second `now`: every marker line of the last log_buffer_seconds whose second
+// has passed, oldest first, in epoch format
+// "  SECONDS.MILLIS  PID  TID I ZarvoMarker: TEXT", each app with its own pid.
+inline constexpr std::int64_t log_buffer_seconds = 600;
+std::string marker_log(const Simulation& simulation, std::int64_t now);
 
 }  // namespace fake_adb

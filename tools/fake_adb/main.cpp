@@ -18,6 +18,9 @@
 //   install <file>                           installs the companion app from an existing file
 //   pull /sdcard/Performance <dir>           copies the headset's log folder; into an
 //                                            existing <dir> as its sub-folder "Performance"
+//   exec-out "screencap -p"                  a PNG of the screen on standard output, bytes
+//                                            untouched (tools/fake_adb/screen_picture.h)
+//   logcat -d -v epoch -s ZarvoMarker:I      the dump of the app's marker lines
 //
 // The headset lives in a JSON state file named by the environment variable
 // ZARVO_FAKE_ADB_STATE. Every key is optional:
@@ -32,6 +35,7 @@
 //   "activities"        text    the activity listing, lines separated by "\n"
 //   "app_versions"      {text: text}  the versionName of installed packages (a package
 //                               listed here or in "packages"; default "1.0")
+//   "marker_log"        text    the marker log's dump, lines separated by "\n"
 //   "performance_dir"   text    a local folder standing for /sdcard/Performance
 //                               ("" or absent: the headset has no such folder)
 //   "install_fails"     bool    install reports a failure and installs nothing
@@ -70,6 +74,8 @@
 //   "devices"           [{...}] further devices, each with the keys of the top level
 //                               ("serial" required), e.g. a second headset
 //   "live"              {...}   makes the headset live (below)
+//   "screen_black"      bool    the screen shows protected content: a black picture
+//   "screen_app"        text    the app a headset that is not live shows (default "home")
 //
 // "wifi": {"address": IPv4, "port": n (adb on the headset listens there; 0 or absent:
 // not yet, until "tcpip"), "connected": bool (adb holds a connection, listed as
@@ -100,10 +106,11 @@
 // writes the rows that the clock has reached; "clock" freezes the clock at
 // that second since the epoch. The activity listing then names the running
 // app instead of "activities", and the service starts only once the companion
-// app is installed. The stand-in keeps "started" (the second recording began;
+// app is installed; the marker log holds the running app's scenes
+// (headset_simulation.h) instead of "marker_log". The stand-in keeps "started" (the second recording began;
 // a state may set it to give the headset a past) and "written_to" there.
 //
-// A command key is the text after "shell", or "install" or "pull"; "*" is
+// A command key is the text after "shell" or "exec-out", or "install", "pull" or "logcat"; "*" is
 // every command. The record file gets one JSON array of the whole argument
 // vector (argv[0] included) per run, appended in a single write so that
 // children running at once never interleave their lines. install, setprop and
@@ -112,6 +119,7 @@
 #include "attached_devices.h"
 #include "headset_state.h"
 #include "live_writer.h"
+#include "screen_picture.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -374,6 +382,20 @@ Reply pull(const QString& state_file, const QJsonObject& state, const std::strin
     return said(std::string(performance_folder) + "/: " + std::to_string(files) + " files pulled, 0 skipped.\n");
 }
 
+Reply exec_out(const QJsonObject& state, const std::string& command)
+{
+    if (command != "screencap -p")
+        return failure("fake_adb: unknown exec-out command: " + command, 2);
+    fake_adb::Screen screen;
+    if (const auto live = fake_adb::read_live(state))
+        screen = fake_adb::live_screen(live->simulation, live->started, fake_adb::now(*live));
+    else
+        screen.app = state.value("screen_app").toString("home").toStdString();
+    screen.black = state.value("screen_black").toBool();
+    const QByteArray png = fake_adb::draw_screen(screen);
+    return said(png.toStdString());
+}
+
 bool matches(const QJsonObject& state, const char* key, const std::string& command_key)
 {
     const std::string wanted = text(state.value(key));
@@ -392,10 +414,11 @@ std::string with_line_ends(const std::string& out, const std::string& line_end)
     return converted;
 }
 
-// The text after "shell", or "install" or "pull"; "" for a vector the tool never issues.
+// The text after "shell" or "exec-out", or "install", "pull", "tcpip" or "logcat"; "" for a
+// vector the tool never issues.
 std::string command_key(const std::vector<std::string>& args)
 {
-    if (args.size() == 2 && args[0] == "shell")
+    if (args.size() == 2 && (args[0] == "shell" || args[0] == "exec-out"))
         return args[1];
     if (args.size() == 2 && args[0] == "install")
         return "install";
@@ -403,6 +426,8 @@ std::string command_key(const std::vector<std::string>& args)
         return "pull";
     if (args.size() == 2 && args[0] == "tcpip")
         return "tcpip";
+    if (args == std::vector<std::string>{"logcat", "-d", "-v", "epoch", "-s", "ZarvoMarker:I"})
+        return "logcat";
     return {};
 }
 
@@ -472,10 +497,17 @@ Reply answer(const QString& state_file, const QJsonObject& whole, const std::vec
         fake_adb::with_state_lock(state_file, [&] { reply = pull(state_file, keys, args[1], args[2]); });
     } else if (key == "pull") {
         reply = pull(state_file, keys, args[1], args[2]);
+    } else if (args[0] == "exec-out") {
+        reply = exec_out(keys, key);
+    } else if (key == "logcat") {
+        const auto live = fake_adb::read_live(keys);
+        reply = said(live ? fake_adb::marker_log(live->simulation, fake_adb::now(*live)) : text(keys.value("marker_log")));
     } else {
         reply = shell(state_file, device.device, keys, key);
     }
-    reply.out = with_line_ends(reply.out, state.value("line_end").toString("\n").toStdString());
+    // exec-out hands the bytes over as they are.
+    if (args[0] != "exec-out")
+        reply.out = with_line_ends(reply.out, state.value("line_end").toString("\n").toStdString());
     if (matches(state, "invalid_utf8_for", key))
         reply.out = "\xff\xfe" + reply.out;
     if (matches(state, "flood_for", key))

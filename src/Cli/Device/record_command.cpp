@@ -1,7 +1,10 @@
-// zarvo-perf record --app PACKAGE --seconds N -o DIR [-s SERIAL] [--wait S]:
+// zarvo-perf record --app PACKAGE --seconds N -o DIR [-s SERIAL] [--wait S] [--screenshots S]:
 // keeps the headset ready as the window does (each pass is the window's check
 // sequence and pull, into DIR), waits until the app's newest log grows,
-// follows it for N seconds and leaves the logs in DIR/Performance.
+// follows it for N seconds and leaves the logs in DIR/Performance (and, with
+// --screenshots, pictures of the screen every S seconds in DIR/Screens). Each
+// line on standard input is a marker at the newest sample ("NAME", "start NAME",
+// "stop NAME"), kept beside the recorded log as LOG.markers.json.
 
 #include "Cli/Device/console.h"
 #include "Cli/Device/device_commands.h"
@@ -9,13 +12,19 @@
 #include "Common/adb_commands.h"
 #include "Common/adb_manager.h"
 #include "Common/app_version.h"
+#include "Common/screen_capture.h"
 #include "Common/zarvo_helper.h"
 #include "Data/csv_reader.h"
+#include "Data/marker_file.h"
+#include "Data/session_markers.h"
 #include "Data/utf8.h"
 
 #include <CLI/CLI.hpp>
 
 #include <chrono>
+#include <iostream>
+#include <string>
+#include <vector>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -45,6 +54,7 @@ struct RecordOptions {
     bool to_history = false;
     std::optional<std::string> history;  // its URL; the default history when absent
     std::optional<std::string> build;
+    std::optional<int> screenshots;  // seconds between two pictures of the screen
 };
 
 // A whole number of seconds from 1 on, told in words rather than as a range of doubles.
@@ -140,7 +150,41 @@ private:
     }
 
     // One pass of the window's device poller: the check sequence, then the pull into DIR.
-    void pass() { manager_->get_csv(dir_); }
+    void pass()
+    {
+        manager_->get_csv(dir_);
+        pulled_at_ = seconds_between(clock_origin_, Clock::now());
+    }
+
+    // Pictures of the screen beside the samples, on a worker of their own.
+    void start_screens()
+    {
+        if (!options_.screenshots)
+            return;
+        screens_.emplace(ScreenRecorder::Hooks{
+            .grab = [this] { return manager_->execute_binary_command(adb_commands::capture_screen(manager_->adb)); },
+            .connected = [this] { return manager_->isconnected.load(); },
+            .folder_for = [this](const std::string&) { return dir_ / "Screens"; },
+            .now = [this] { return seconds_between(clock_origin_, Clock::now()); },
+            .on_list = {},
+        });
+        CaptureSettings settings;
+        settings.enabled = true;
+        settings.interval = std::chrono::seconds(*options_.screenshots);
+        screens_->set_settings(settings);
+        screens_->start();
+    }
+
+    // The samples just read, for the pictures to pair with.
+    void show_screens_samples(const LogView& seen)
+    {
+        if (!screens_ || seen.name.empty() || samples_.empty())
+            return;
+        SeenSamples samples{seen.name, samples_.size(), {}, pulled_at_};
+        for (std::size_t i = samples_.size() - std::min(samples_.size(), seen_stamps_kept); i < samples_.size(); ++i)
+            samples.last_stamps.push_back(samples_[i].timeStamp);
+        screens_->samples_seen(std::move(samples));
+    }
 
     void check_headset() const
     {
@@ -213,6 +257,49 @@ private:
         }
     }
 
+    // Standard input, line by line, on a thread of its own that blocks in
+    // the read; it is left to itself when the recording ends.
+    void listen_for_markers()
+    {
+        std::thread([lines = lines_] {
+            for (std::string line; std::getline(std::cin, line);) {
+                const std::scoped_lock guard(lines->mutex);
+                lines->waiting.push_back(std::move(line));
+            }
+        }).detach();
+    }
+
+    // The lines that came since the last look, as markers at the newest
+    // sample, written beside the log.
+    void take_markers(const LogView& now)
+    {
+        std::vector<std::string> arrived;
+        {
+            const std::scoped_lock guard(lines_->mutex);
+            if (now.name.empty() || samples_.empty() || lines_->waiting.empty())
+                return;
+            arrived.swap(lines_->waiting);
+        }
+        for (const std::string& line : arrived) {
+            if (auto marker = marker_from_text(line, static_cast<double>(samples_.back().timeStamp)))
+                markers_.push_back(std::move(*marker));
+        }
+        write_markers(now);
+    }
+
+    void write_markers(const LogView& now)
+    {
+        if (markers_.empty() || now.name.empty())
+            return;
+        const fs::path file = markers_file_beside(dir_ / "Performance" / path_from_utf8(now.name));
+        try {
+            write_markers_file(file, markers_);
+        } catch (const std::exception& error) {
+            const std::scoped_lock guard(notice_mutex_);
+            streams_.err << program_name << ": cannot keep the markers: " << error.what() << '\n';
+        }
+    }
+
     // Sleeps until the next pass, waking at once for a stop signal.
     void pause() const
     {
@@ -223,10 +310,13 @@ private:
 
     int follow(const LogView& before, LogView now)
     {
+        listen_for_markers();
         const auto started = Clock::now();
         auto last_plain = started;
         const bool terminal = streams_.err_is_terminal;
         show_progress(0, before, now, terminal);
+        start_screens();
+        show_screens_samples(now);
         for (;;) {
             const double elapsed = seconds_between(started, Clock::now());
             if (stopped() || elapsed >= options_.seconds)
@@ -242,12 +332,16 @@ private:
                 throw UsageError("the headset was lost while recording; the logs pulled before are in " +
                                  options_.out_dir);
             now = view();
+            show_screens_samples(now);
+            take_markers(now);
             const auto at = Clock::now();
             if (terminal || at - last_plain >= plain_progress_period) {
                 show_progress(seconds_between(started, at), before, now, terminal);
                 last_plain = at;
             }
         }
+        if (screens_)
+            screens_->stop();
         // What the headset wrote up to now, pulled once more; after a signal
         // within a short limit, so that a hung adb cannot hold the program.
         bool pulled = true;
@@ -258,6 +352,8 @@ private:
             pass();
         }
         now = view();
+        take_markers(now);
+        write_markers(now);
         if (terminal)
             streams_.err << '\n';
         if (!pulled) {
@@ -268,6 +364,9 @@ private:
         streams_.err << "recorded " << recorded(before, now) << " samples of " << options_.app << " in "
                      << static_cast<long long>(seconds_between(started, Clock::now()) + 0.5) << " s"
                      << (stopped() ? " (stopped by a signal)" : "") << '\n';
+        if (screens_)
+            streams_.err << "kept " << screens_->kept() << " pictures of the screen in "
+                         << path_to_utf8(dir_ / "Screens") << '\n';
         recorded_log_ = path_to_utf8(dir_ / "Performance" / path_from_utf8(now.name));
         streams_.out << recorded_log_ << '\n';
         return stopped() ? 128 + stop_signal() : exit_passed;
@@ -297,6 +396,17 @@ private:
     std::vector<ZarvoData> samples_;
     std::mutex notice_mutex_;
     std::string recorded_log_;
+    // Lines from standard input not yet taken; shared with the reading thread,
+    // which may outlive the recorder.
+    struct Lines {
+        std::mutex mutex;
+        std::vector<std::string> waiting;
+    };
+    std::shared_ptr<Lines> lines_ = std::make_shared<Lines>();
+    std::vector<Marker> markers_;
+    const Clock::time_point clock_origin_ = Clock::now();
+    double pulled_at_ = 0;  // when the last pass's pull ended, seconds from clock_origin_
+    std::optional<ScreenRecorder> screens_;  // last: stopped before the manager goes
 };
 
 }  // namespace
@@ -332,7 +442,13 @@ void add_record_command(CLI::App& app, CommandRun& chosen)
                         "the build's label in the history (default: the app's versionName on the headset, "
                         "else the log's SDK version)")
         ->type_name("B");
+    command->add_option("--screenshots", options->screenshots,
+                        "also keep a picture of the headset's screen every S seconds, in DIR/Screens")
+        ->type_name("S")
+        ->check(at_least_one_second);
     command->footer("Prints the recorded log's path on standard output and the progress on standard error.\n"
+                    "Each line on standard input marks the newest sample (NAME, start NAME, stop NAME),\n"
+                    "kept beside the log as LOG.markers.json.\n"
                     "Exit status: 0 recorded, 2 no headset, no companion app or no row within --wait;\n"
                     "128 + the signal when Ctrl-C, SIGTERM or SIGHUP (as SIGTERM) stopped it: the running adb\n"
                     "ends at once and what was recorded is pulled within 10 s; a second signal ends it at once.");

@@ -326,6 +326,9 @@ HistoryEntry entry_of_log(const std::string& log_file, const std::optional<std::
         throw UsageError("the history takes the app from the log's name, and " + name + " names none");
     const SessionInput input = read_session(log_file);
     HistoryEntry entry = history_entry_of(input.samples, input.summary, input.incidents, input.causes);
+    // The stretches the markers beside the log mark out.
+    for (const StretchSummary& stretch : input.stretches)
+        entry.stretches[as_text(stretch.stretch.name)] = key_values_of(stretch.summary);
     entry.app = as_text(std::string(*app));
     entry.build = as_text(build.value_or(build_from_log(input.samples)));
     entry.device = as_text(device.value_or(""));
