@@ -195,6 +195,28 @@ TEST_P(HistoryCommand, StretchesAreKeptAndJudgedByName)
     EXPECT_NE(none.err.find("has the stretch menu"), std::string::npos) << none.err;
 }
 
+// The report of a session in the history shows it among the builds before it.
+TEST_P(HistoryCommand, ReportOfASessionInTheHistoryCarriesItsTrend)
+{
+    const std::vector<std::int64_t> fps = {72, 72, 72, 72, 60};
+    std::string slow;
+    for (std::size_t b = 0; b < fps.size(); ++b) {
+        slow = write_log(static_cast<int>(b) + 1, fps[b]);
+        ASSERT_EQ(history({"add", slow, "--build", "b" + std::to_string(b + 1), "--device", "Zarvo One"}).status, 0);
+    }
+    const fs::path page = home_.path() / "report.html";
+    const Ran written = run({"report", slow, "-o", page.string(), "--history", url_});
+    ASSERT_EQ(written.status, 0) << written.err;
+    const std::string html = test::read_file(page);
+    EXPECT_NE(html.find("<h2>Across builds</h2>"), std::string::npos);
+    EXPECT_NE(html.find("<tr class=\"this\"><th scope=\"row\">b5 (this session)</th>"), std::string::npos);
+    EXPECT_NE(html.find("59.0 (regression)"), std::string::npos);
+    // A log that is not in the history has no trend.
+    const fs::path other = home_.path() / "other.html";
+    ASSERT_EQ(run({"report", write_log(9, 72), "-o", other.string(), "--history", url_}).status, 0);
+    EXPECT_EQ(test::read_file(other).find("Across builds"), std::string::npos);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, HistoryCommand, testing::Values(Engine::sqlite, Engine::postgresql),
                          [](const testing::TestParamInfo<Engine>& info) {
                              return info.param == Engine::sqlite ? "SQLite" : "PostgreSQL";
@@ -243,6 +265,19 @@ TEST(HistoryDefault, IsTheEnvironmentsElseAFileInTheUserDataFolder)
     EXPECT_EQ(cli::history_location(std::nullopt).database, "perf");
     EXPECT_EQ(cli::history_location("sqlite:///x/y.sqlite").path, "/x/y.sqlite");
     test::set_env("ZARVO_HISTORY", std::nullopt);
+}
+
+// Without a history yet, a report neither has a trend nor makes one.
+TEST(HistoryDefault, AReportMakesNoHistory)
+{
+    test::TempHome home;
+    test::set_env("ZARVO_HISTORY", std::nullopt);
+    const fs::path log = home.path() / "2026-com.zarvo.game-performance.csv";
+    test::write_file(log, test::log_text(test::steady_samples(20)));
+    const Ran written = run({"report", log.string(), "-o", (home.path() / "r.html").string()});
+    ASSERT_EQ(written.status, 0) << written.err;
+    EXPECT_FALSE(fs::exists(home.path() / "ZarvoPerformanceData" / "history.sqlite"));
+    EXPECT_EQ(test::read_file(home.path() / "r.html").find("Across builds"), std::string::npos);
 }
 
 // A server that is gone: the add fails, says so, and says how to add the

@@ -8,11 +8,14 @@
 namespace zarvo::cli {
 
 namespace {
-std::atomic<BaselineSource> source{nullptr};
-}
+std::atomic<BaselineSource> baseline{nullptr};
+std::atomic<TrendSource> trend{nullptr};
+}  // namespace
 
-void set_baseline_source(BaselineSource given) { source.store(given); }
-BaselineSource baseline_source() { return source.load(); }
+void set_baseline_source(BaselineSource given) { baseline.store(given); }
+BaselineSource baseline_source() { return baseline.load(); }
+void set_trend_source(TrendSource given) { trend.store(given); }
+TrendSource trend_source() { return trend.load(); }
 
 int baseline_sessions_of(std::string_view spec)
 {

@@ -11,7 +11,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <ostream>
 
@@ -303,6 +305,62 @@ BaselineSummary history_baseline(const BaselineRequest& request)
     return baseline;
 }
 
+// The rows of a report's trend: the session and the ones of its app on the
+// same headset model before it, as many as a trend shows.
+constexpr std::size_t report_trend_rows = 10;
+
+std::optional<ReportTrend> history_trend(const TrendRequest& request)
+{
+    const HistoryLocation location = history_location(request.history);
+    std::error_code code;
+    // The default history is not made for a report.
+    if (!request.history && !std::getenv(history_variable) && location.engine == HistoryLocation::Engine::sqlite &&
+        !std::filesystem::exists(path_from_utf8(location.path), code))
+        return std::nullopt;
+    auto store = open_store(location);
+    try {
+        const std::vector<HistoryEntry> all = store->list(filter_of(request.app, std::nullopt));
+        const auto self = std::find_if(all.rbegin(), all.rend(),
+                                       [&](const HistoryEntry& entry) { return entry.start == request.start; });
+        if (self == all.rend())
+            return std::nullopt;
+        std::vector<const HistoryEntry*> line;
+        for (const HistoryEntry& entry : all) {
+            if (entry.device == self->device)
+                line.push_back(&entry);
+            if (&entry == &*self)
+                break;
+        }
+        ReportTrend trend;
+        trend.keys = report_trend_keys();
+        std::vector<std::vector<bool>> flags;
+        for (const std::string& key : trend.keys) {
+            std::vector<std::optional<double>> values;
+            for (const HistoryEntry* entry : line) {
+                const auto found = entry->summary.find(key);
+                values.push_back(found == entry->summary.end() ? std::nullopt : std::optional(found->second));
+            }
+            const auto row = summary_row_of(key);
+            const SummaryRowInfo& info = summary_row_info(row.value_or(SummaryRow::samples));
+            flags.push_back(regressions_in(values, default_baseline_sessions, row ? info.better : Better::neither,
+                                           info.decimals));
+        }
+        const std::size_t first = line.size() > report_trend_rows ? line.size() - report_trend_rows : 0;
+        for (std::size_t i = first; i < line.size(); ++i) {
+            ReportTrend::Row row{line[i]->build, line[i]->device, {}, {}, line[i] == &*self};
+            for (std::size_t k = 0; k < trend.keys.size(); ++k) {
+                const auto found = line[i]->summary.find(trend.keys[k]);
+                row.values.push_back(found == line[i]->summary.end() ? std::nullopt : std::optional(found->second));
+                row.regressions.push_back(flags[k][i]);
+            }
+            trend.rows.push_back(std::move(row));
+        }
+        return trend;
+    } catch (const HistoryError& error) {
+        throw UsageError(error.what());
+    }
+}
+
 }  // namespace
 
 HistoryLocation history_location(const std::optional<std::string>& url)
@@ -358,8 +416,9 @@ std::int64_t add_to_history(const HistoryLocation& location, const HistoryEntry&
 
 void add_history_command(CLI::App& app, CommandRun& chosen)
 {
-    // check --baseline reaches the history through this build's store.
+    // check --baseline and report reach the history through this build's store.
     set_baseline_source(history_baseline);
+    set_trend_source(history_trend);
     auto url = std::make_shared<std::optional<std::string>>();
     CLI::App* history = app.add_subcommand("history", "The sessions of earlier runs: add, list, show, trend.");
     history->require_subcommand(1);
