@@ -19,11 +19,15 @@ set(ZARVO_LAYER_USES_charts data device chart_math charts)
 # The session report is written by the window and by the command line alike,
 # so it stays free of Qt and of the device link.
 set(ZARVO_LAYER_USES_report data report)
-set(ZARVO_LAYER_USES_window data device chart_math charts report cli cli_device window)
+# The history of sessions: Qt's SQL module over the data layer, for the
+# command line and the window alike.
+set(ZARVO_LAYER_USES_history data device history)
+set(ZARVO_LAYER_USES_window data device chart_math charts report history cli cli_history cli_device window)
 # The command line: its offline part (no Qt) and the part that reaches the
 # headset through the device link.
 set(ZARVO_LAYER_USES_cli data report cli)
-set(ZARVO_LAYER_USES_cli_device data device report cli cli_device)
+set(ZARVO_LAYER_USES_cli_history data device report history cli cli_history)
+set(ZARVO_LAYER_USES_cli_device data device report history cli cli_history cli_device)
 set(ZARVO_QT_FREE_LAYERS data chart_math report cli)
 
 # The layer of `file`, a path relative to the source root.
@@ -38,11 +42,15 @@ function(zarvo_layer_of file out)
         set(layer charts)
     elseif(file MATCHES "^Report/")
         set(layer report)
+    elseif(file MATCHES "^History/")
+        set(layer history)
+    elseif(file MATCHES "^Cli/History/")
+        set(layer cli_history)
     elseif(file MATCHES "^Cli/Device/")
         set(layer cli_device)
     elseif(file MATCHES "^Cli/")
         set(layer cli)
-    elseif(NOT file MATCHES "/" OR file MATCHES "^Session/")
+    elseif(NOT file MATCHES "/" OR file MATCHES "^(Session|HistoryTab)/")
         set(layer window)
     else()
         set(layer "")

@@ -163,7 +163,9 @@ ExportOutcome run_export_steps(ADBManager& adb)
         if (!kept.pull_succeeded())
             return told(failure_notice(failure, &kept, put_back(kept)), true);
     }
-    return told({}, true);
+    ExportOutcome done = told({}, true);
+    done.exported = true;
+    return done;
 }
 
 ExportOutcome failed_export(const std::exception_ptr& failure)

@@ -19,6 +19,7 @@ struct ExportOutcome {
     std::string notice;               // the export notice's text; empty: nothing to tell
     std::exception_ptr file_failure;  // a file held open: the "File" notice tells it
     bool open_folder = false;         // the user data directory is to be shown
+    bool exported = false;            // the pull succeeded: the export folder holds the new logs
 };
 
 // Runs the export on `adb` and logs what failed. The earlier ".csv" files

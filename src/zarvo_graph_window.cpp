@@ -104,6 +104,7 @@ ZarvoGraphWindow::~ZarvoGraphWindow()
 {
     stop_workers();
     // Its reference reader, if one is under way, ends while the page is there.
+    history_tab.reset();
     session_tab.reset();
     headset_panel.reset();
     delete root;
@@ -170,8 +171,17 @@ void ZarvoGraphWindow::init()
     session_tab->on_inspect = [this](const std::string& app, std::size_t sample, std::size_t sample_count) {
         inspect_sample(app, sample, sample_count);
     };
+    session_tab->on_add_to_history = [this] { add_session_to_history(); };
     session_tab->on_rename_mark = [this](std::size_t index, const std::string& name) { markers.rename(index, name); };
     tab_parent->addTab(session_tab->page, "Session");
+    // The sessions kept from earlier runs; a double-click opens one as the
+    // Session tab's reference.
+    history_tab = std::make_unique<HistoryTab>(tab_parent);
+    history_tab->on_open_log = [this](const std::filesystem::path& log) {
+        session_tab->open_reference(log);
+        tab_parent->setCurrentWidget(session_tab->page);
+    };
+    tab_parent->addTab(history_tab->page, "History");
 
     const std::filesystem::path image_file =
         is_windows() ? std::filesystem::current_path() / "zarvo_tools" / "refresh.png"
@@ -201,6 +211,8 @@ void ZarvoGraphWindow::on_tab_changed(int index)
         current_select_tab = 1;
     else if (caption == "Performance")
         current_select_tab = 2;
+    else if (caption == "History")
+        history_tab->refresh();
 }
 
 void ZarvoGraphWindow::create_chart_area()

@@ -11,6 +11,7 @@
 #include "chart_updater.h"
 #include "device_poller.h"
 #include "headset_panel.h"
+#include "HistoryTab/history_tab.h"
 #include "marker_keeper.h"
 #include "Session/session_tab.h"
 #include "shown_app.h"
@@ -100,6 +101,11 @@ public:
     // a list of `sample_count` samples so that it shows the sample. Nothing
     // happens when the Performance tab has turned to another app meanwhile.
     void inspect_sample(const std::string& app, std::size_t sample, std::size_t sample_count);
+    // "Add to history" on the Session tab: the shown session, with a copy of
+    // its log kept beside the history, added off the UI thread.
+    void add_session_to_history();
+    // After an export, with "Add every exported session" ticked: the exported logs.
+    void add_exported_to_history();
     // The Performance tab's notice of a log that cannot be read; "" hides it.
     void show_log_problem(const std::string& text);
 
@@ -169,6 +175,7 @@ public:
     QLabel* available_memory_label = nullptr;
     // The third tab, after Device and Performance.
     std::unique_ptr<SessionTab> session_tab;
+    std::unique_ptr<HistoryTab> history_tab;
     // The Device tab's rows below the headset's figures: the Headset list and
     // the Wi-Fi buttons.
     std::unique_ptr<HeadsetPanel> headset_panel;

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCheckBox>
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QProgressDialog>
@@ -198,6 +199,7 @@ struct ExportRun {
     std::condition_variable ended;
     bool done = false;            // guarded by mutex
     QEventLoop* wait = nullptr;  // guarded by mutex
+    std::atomic<bool> exported{false};
 };
 
 // The export is done whatever becomes of the folder's showing: a failure to
@@ -264,6 +266,8 @@ void ZarvoGraphWindow::export_csv_files()
                     tell_export_outcome(outcome);
                 if (outcome.open_folder && !run->closing)
                     open_folder();
+                if (outcome.exported && !run->closing)
+                    run->exported = true;
             } catch (...) {
                 run->failure = std::current_exception();
             }
@@ -290,6 +294,8 @@ void ZarvoGraphWindow::export_csv_files()
         busy.finish();
         if (run->failure)
             tell_export_outcome(failed_export(run->failure));
+        if (run->exported && history_tab->add_exported_box->isChecked())
+            add_exported_to_history();
         return;
     }
 

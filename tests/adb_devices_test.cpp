@@ -1,4 +1,5 @@
 #include "Common/adb_devices.h"
+#include "Common/app_version.h"
 #include "support/named_rows.h"
 
 #include <gtest/gtest.h>
@@ -204,6 +205,28 @@ TEST(AdbRefusal, NamesWhyAdbReachedNoDevice)
     EXPECT_EQ(adb_refusal("adb: more than one device/emulator\n"), AdbRefusal::more_than_one);
     EXPECT_EQ(adb_refusal(""), AdbRefusal::none);
     EXPECT_EQ(adb_refusal("eeeeeeee"), AdbRefusal::none);
+}
+
+TEST(AppVersion, IsTheFirstVersionNameOfThePackageRecord)
+{
+    const std::string record =
+        "Packages:\r\n  Package [com.zarvo.demo] (3f2a9c1):\r\n    userId=10123\r\n    versionCode=412 minSdk=29\r\n"
+        "    versionName=4.1.2-nightly \r\n  Hidden system packages:\r\n    versionName=0.9\r\n";
+    EXPECT_EQ(version_name_of(record), "4.1.2-nightly");
+    EXPECT_EQ(version_name_of("Unable to find package: com.zarvo.demo\n"), std::nullopt);
+    EXPECT_EQ(version_name_of("    versionName=\n"), std::nullopt);
+    EXPECT_EQ(version_name_of(""), std::nullopt);
+    EXPECT_EQ(version_name_of("    myversionName=3\n"), std::nullopt);
+}
+
+// Only a package name reaches the headset's shell: anything else could change the command.
+TEST(AppVersion, OnlyPackageNamesAreAsked)
+{
+    for (const char* name : {"com.zarvo.demo", "a", "com.x_y.Z9"})
+        EXPECT_TRUE(is_package_name(name)) << name;
+    for (const char* name : {"", ".com", "com.", "com..x", "com.x; reboot", "com.x$(id)", "com.x y", "com/x",
+                             "com.x\nreboot", "com.\"x\"", "com.x|sh"})
+        EXPECT_FALSE(is_package_name(name)) << name;
 }
 
 }  // namespace

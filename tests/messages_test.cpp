@@ -89,9 +89,9 @@ TEST(Catalogue, PathMarkerIsKeptByTheChineseText)
     // failures', the Session tab's with its timeline, report, markers and
     // incident causes with their evidence, and those of
     // logs that cannot be read (the reference's refusals, the live view's
-    // banner, adb that may not be run), the units of a log's clock and the
-    // screen captures'.
-    EXPECT_EQ(walked, 157u);
+    // banner, adb that may not be run), the units of a log's clock, the
+    // screen captures' and the history's.
+    EXPECT_EQ(walked, 181u);
 }
 
 // Every cause, its count in the line above the incident list and the way the

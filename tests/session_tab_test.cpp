@@ -127,21 +127,27 @@ fs::path write_reference(const fs::path& file, const std::string& text)
     return file;
 }
 
+// The Session tab comes third, the History tab fourth; neither is one of the
+// two tabs the window tracks.
 TEST_F(SessionTabTest, ComesThirdAndLeavesTheTabTrackingAlone)
 {
     const auto window = open_window(false);
-    ASSERT_EQ(window->tab_parent->count(), 3);
+    ASSERT_EQ(window->tab_parent->count(), 4);
     EXPECT_EQ(window->tab_parent->tabText(0), "Device");
     EXPECT_EQ(window->tab_parent->tabText(1), "Performance");
     EXPECT_EQ(window->tab_parent->tabText(2), "Session");
+    EXPECT_EQ(window->tab_parent->tabText(3), "History");
     EXPECT_EQ(window->tab_parent->widget(2), window->session_tab->page);
+    EXPECT_EQ(window->tab_parent->widget(3), window->history_tab->page);
     EXPECT_EQ(window->tab_parent->currentIndex(), 1);
 
     for (int from : {0, 1}) {
-        window->tab_parent->setCurrentIndex(from);
-        const int tracked = window->current_select_tab;
-        window->tab_parent->setCurrentIndex(2);
-        EXPECT_EQ(window->current_select_tab, tracked) << "coming from tab " << from;
+        for (int to : {2, 3}) {
+            window->tab_parent->setCurrentIndex(from);
+            const int tracked = window->current_select_tab;
+            window->tab_parent->setCurrentIndex(to);
+            EXPECT_EQ(window->current_select_tab, tracked) << "coming from tab " << from << " to " << to;
+        }
     }
 }
 

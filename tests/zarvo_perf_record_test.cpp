@@ -294,6 +294,30 @@ INSTANTIATE_TEST_SUITE_P(
 #endif
 
 // The range of --seconds in words, not as the range of a double.
+// With --history the session goes into the history once recorded, labelled
+// with the app's version on the headset; that is the only call beyond the passes.
+TEST_F(ZarvoPerfRecord, HistoryTakesTheRecordedSessionWithTheHeadsetsVersion)
+{
+    test::HeadsetState state = headset.state();
+    state.app_versions[app] = "4.1.2-nightly";
+    headset.set_state(state);
+    const std::string url = "sqlite://" + path_to_utf8(home.path() / "history.sqlite");
+    const Finished finished =
+        run({"record", "--app", app, "--seconds", "2", "-o", path_to_utf8(out_dir), "--history", url});
+    ASSERT_EQ(finished.status, 0) << finished.err;
+    EXPECT_NE(finished.err.find("added to the history " + path_to_utf8(home.path() / "history.sqlite") + " as session 1"),
+              std::string::npos)
+        << finished.err;
+    auto calls = headset.calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), (std::vector<std::string>{headset.adb(), "shell", std::string("dumpsys package ") + app}));
+    const Finished listed = run({"history", "list", "--json", "--history", url});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.out.find("\"build\": \"4.1.2-nightly\""), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("\"device\": \"Zarvo Neo 3\""), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("\"serial\": \"ZV3A1B2C3D4E\""), std::string::npos) << listed.out;
+}
+
 TEST_F(ZarvoPerfRecord, SecondsZeroGivesTheRangeInWords)
 {
     const Finished finished = run({"record", "--app", app, "--seconds", "0", "-o", path_to_utf8(out_dir)});

@@ -1,7 +1,10 @@
 #include "Cli/check_command.h"
 
+#include "Cli/baseline_source.h"
 #include "Cli/output_file.h"
 #include "Cli/session_input.h"
+#include "Data/csv_reader.h"
+#include "Data/session_clock.h"
 #include "Data/utf8.h"
 
 #include <CLI/CLI.hpp>
@@ -69,6 +72,9 @@ void add_check_command(CLI::App& app, CommandRun& chosen)
         std::vector<std::string> gates;
         std::optional<std::string> junit;
         std::optional<std::string> json;
+        std::optional<std::string> baseline;
+        std::optional<std::string> history;
+        std::optional<std::string> device;
         std::optional<std::string> stretch;
         std::optional<std::string> markers;
     };
@@ -84,6 +90,15 @@ void add_check_command(CLI::App& app, CommandRun& chosen)
         ->required()
         ->allow_extra_args(false)
         ->type_name("EXPR");
+    command
+        ->add_option("--baseline", options->baseline,
+                     "ref is the median of the last N sessions of the log's app in the history (history: 5)")
+        ->type_name("history[:N]")
+        ->excludes("--reference");
+    command->add_option("--history", options->history, "the history's URL (sqlite:///FILE or postgresql://...)")
+        ->type_name("URL");
+    command->add_option("--device", options->device, "with --baseline: only sessions on this headset model")
+        ->type_name("MODEL");
     command->add_option("--junit", options->junit, "also write a JUnit XML report to FILE")->type_name("FILE");
     command->add_option("--json", options->json, "also write the results as JSON to FILE")->type_name("FILE");
     command->add_option("--stretch", options->stretch,
@@ -98,7 +113,19 @@ void add_check_command(CLI::App& app, CommandRun& chosen)
     command->callback([options, &chosen] {
         chosen = [options](Streams& streams) {
             // Every gate is checked before any log is read, so a typo costs no time.
-            const auto gates = parse_gates(options->gates, options->reference.has_value());
+            const auto gates = parse_gates(options->gates, options->reference || options->baseline);
+            std::optional<BaselineRequest> baseline_request;
+            if (options->baseline) {
+                const int sessions = baseline_sessions_of(*options->baseline);
+                if (!baseline_source())
+                    throw UsageError("--baseline needs the history, which this build of zarvo-perf cannot reach");
+                const std::string name = path_to_utf8(path_from_utf8(options->log).filename());
+                const auto app = app_name_of(name);
+                if (!app)
+                    throw UsageError("--baseline takes the app from the log's name, and " + name + " names none");
+                baseline_request = BaselineRequest{std::string(*app), options->device, std::nullopt, sessions, std::nullopt,
+                                                   options->history};
+            }
             // And no file is written over a log it reads, or where no file may be replaced.
             std::vector<std::string> inputs{options->log};
             if (options->reference)
@@ -110,13 +137,32 @@ void add_check_command(CLI::App& app, CommandRun& chosen)
             std::optional<SessionInput> reference;
             if (options->reference)
                 reference = read_session(*options->reference);
+            if (baseline_request) {
+                // The builds before this one: a session already added for this log is not its own baseline.
+                if (!session.samples.empty())
+                    baseline_request->before = static_cast<double>(session.samples.front().timeStamp) /
+                                               ticks_per_second(session.summary.clock_unit);
+                baseline_request->stretch = options->stretch;
+                const BaselineSummary baseline = baseline_source()(*baseline_request);
+                std::string ids;
+                for (const std::int64_t id : baseline.sessions)
+                    ids += (ids.empty() ? "" : ", ") + std::to_string(id);
+                streams.out << "baseline: the median of session" << (baseline.sessions.size() == 1 ? " " : "s ")
+                            << ids << (options->stretch ? " in the stretch " + *options->stretch : std::string())
+                            << " in " << baseline.history << '\n';
+                reference.emplace();
+                reference->log_file = "history:" + ids;
+                reference->summary = baseline.summary;
+                if (options->stretch)
+                    reference->stretches.push_back({Stretch{*options->stretch}, baseline.summary});
+            }
             if (options->stretch) {
                 streams.err << marker_problem_lines(session);
-                if (reference)
+                if (reference && !baseline_request)
                     streams.err << marker_problem_lines(*reference);
             }
 
-            CheckReport report{session.log_file, options->reference, {}};
+            CheckReport report{session.log_file, reference ? std::optional(reference->log_file) : std::nullopt, {}};
             for (const Gate& gate : gates) {
                 report.outcomes.push_back({gate, options->stretch ? judge_stretch(gate, *options->stretch, session,
                                                                                   reference ? &*reference : nullptr)

@@ -1,9 +1,11 @@
 #include "Cli/report_command.h"
 
+#include "Cli/baseline_source.h"
 #include "Cli/output_file.h"
 #include "Cli/session_input.h"
 #include "Data/csv_reader.h"
 #include "Data/screen_captures.h"
+#include "Data/session_clock.h"
 #include "Data/utf8.h"
 #include "Report/report_file.h"
 #include "Report/session_report.h"
@@ -25,6 +27,7 @@ struct ReportOptions {
     std::string output;
     std::optional<std::string> screens;
     std::optional<std::string> markers;
+    std::optional<std::string> history;
 };
 
 // The pictures of `dir`: the folder itself when it holds the list, else its
@@ -68,6 +71,18 @@ int write_session_report(const ReportOptions& options, Streams& streams)
     input.tool_version = ZARVO_TOOL_VERSION;
     if (options.screens)
         input.screens = read_screens(*options.screens);
+    // A session that is in the history carries its trend across builds; a
+    // history that cannot be read costs the report only that section.
+    if (const TrendSource trend = trend_source(); trend && !input.app.empty() && !session.samples.empty()) {
+        try {
+            input.trend = trend(TrendRequest{
+                input.app,
+                static_cast<double>(session.samples.front().timeStamp) / ticks_per_second(session.summary.clock_unit),
+                options.history});
+        } catch (const UsageError& error) {
+            streams.err << program_name << ": the report has no trend across builds: " << error.what() << '\n';
+        }
+    }
     write_output(options.output, render_report(input), streams.err);
     // The page's name, unless the page itself went to a terminal or a pipe.
     if (output_place(path_from_utf8(options.output)) == OutputPlace::file)
@@ -90,6 +105,10 @@ void add_report_command(CLI::App& app, CommandRun& chosen)
         ->type_name("DIR");
     command->add_option("--markers", options->markers, "the markers file (default: LOG.markers.json beside LOG)")
         ->type_name("FILE");
+    command->add_option("--history", options->history,
+                        "the history whose builds the report shows this session among (default: the one history "
+                        "commands use, when it exists)")
+        ->type_name("URL");
     command->callback([options, &chosen] {
         chosen = [options](Streams& streams) { return write_session_report(*options, streams); };
     });

@@ -59,6 +59,11 @@ Command list_running_activities(const std::string& adb)
     return shell(adb, "dumpsys activity activities | grep Run");
 }
 
+Command app_package_info(const std::string& adb, const std::string& package)
+{
+    return shell(adb, "dumpsys package " + package);
+}
+
 Command capture_screen(const std::string& adb)
 {
     return {adb, "exec-out", "screencap -p"};

@@ -28,6 +28,9 @@ Command list_metrics_services(const std::string& adb);
 Command start_metrics_service(const std::string& adb);
 Command pull_performance_logs(const std::string& adb, const std::string& destination);
 Command list_running_activities(const std::string& adb);
+// The package manager's record of one app, with its versionName; `package`
+// must be a package name (is_package_name).
+Command app_package_info(const std::string& adb, const std::string& package);
 // The headset's screen as a PNG on standard output ("exec-out" keeps the
 // bytes as they are, where "shell" may turn LF into CR LF).
 Command capture_screen(const std::string& adb);

@@ -161,6 +161,34 @@ const std::pair<const char*, const char*> session_tab_messages[] = {
     {"New name:", "新名称："},
 };
 
+// The History tab's texts and those of adding a session to the history.
+const std::pair<const char*, const char*> history_messages[] = {
+    {"App:", "应用："},
+    {"Headset:", "头显："},
+    {"Figure:", "指标："},
+    {"Refresh", "刷新"},
+    {"All models", "所有型号"},
+    {"(unknown)", "（未知）"},
+    {"Session", "会话"},
+    {"Build", "版本"},
+    {"Headset", "头显"},
+    {"Start", "开始时间"},
+    {"Regression", "退化"},
+    {"Sessions, oldest first", "会话（从旧到新）"},
+    {"Sessions:", "会话："},
+    {"regressions:", "退化："},
+    {"Reading the history\u2026", "正在读取历史记录\u2026"},
+    {"The history cannot be read:", "无法读取历史记录："},
+    {"The log of this session is not there any more:", "该会话的日志已不存在："},
+    {"Add to history", "添加到历史记录"},
+    {"Add every exported session", "添加每次导出的会话"},
+    {"Adding the exported sessions to the history\u2026", "正在将导出的会话添加到历史记录\u2026"},
+    {"Adding to the history\u2026", "正在添加到历史记录\u2026"},
+    {"Added to the history as session", "已添加到历史记录，会话编号"},
+    {"Not added to the history:", "未能添加到历史记录："},
+    {"No session to add: the Performance tab shows no app's log.", "没有可添加的会话：Performance 页未显示任何应用的日志。"},
+};
+
 // Reading a log that turns out not to be one: a reference that is refused,
 // the live view's banner, and an adb that may not be run. "%1" and the like
 // are filled in after translation.
@@ -269,6 +297,7 @@ const std::map<std::string, std::string>& message_catalogue()
         };
         all.insert(std::begin(session_tab_messages), std::end(session_tab_messages));
         all.insert(std::begin(reading_messages), std::end(reading_messages));
+        all.insert(std::begin(history_messages), std::end(history_messages));
         return all;
     }();
     return catalogue;

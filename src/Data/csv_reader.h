@@ -74,9 +74,10 @@ public:
     AppLogs name_and_path;
     std::filesystem::path csv_dir;
 
-private:
     // The file read_file reads for the app, if there is one.
     std::optional<std::filesystem::path> newest_log(const std::string& app_name) const;
+
+private:
     void walk(const std::filesystem::path& dir);
     void add_file(const std::filesystem::path& file);
 

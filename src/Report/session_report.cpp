@@ -418,6 +418,7 @@ std::string render_report(const ReportInput& input)
                                                   input.reference->samples);
     const std::span<const StretchSummary> reference_span(reference_stretches);
     const std::string stretch_html = stretch_section(placed, stretches, input.reference ? &reference_span : nullptr);
+    const std::string trend_html = input.trend ? trend_section(*input.trend) : std::string();
     const std::string data = page_data(input, charts, placed, clock);
     const std::string version = html_text(input.tool_version);
 
@@ -429,6 +430,7 @@ std::string render_report(const ReportInput& input)
                                                     {"FACTS", fact_rows},
                                                     {"SUMMARY", table},
                                                     {"STRETCHES", stretch_html},
+                                                    {"TREND", trend_html},
                                                     {"CHART_NOTE", charts_note},
                                                     {"CAUSE_COUNTS", counts},
                                                     {"INCIDENT_NOTE", incidents_note},

@@ -7,6 +7,7 @@
 #include "Data/session_incidents.h"
 #include "Data/session_markers.h"
 #include "Data/zarvo_data.h"
+#include "Report/report_trend.h"
 #include "Report/report_file.h"
 #include "Report/report_screens.h"
 
@@ -42,6 +43,8 @@ struct ReportInput {
     // Pictures of the headset's screen kept beside the session, if any.
     std::optional<ReportScreens> screens;
     std::span<const Marker> markers;      // the session's markers: bands, lines, a summary per stretch
+    // For a session in the history: its figures across the builds before it.
+    std::optional<ReportTrend> trend;
 };
 
 // The whole page, UTF-8.

@@ -85,6 +85,13 @@ SessionTab::SessionTab(QWidget* parent, SharedValue<IncidentThresholds>& thresho
     QObject::connect(copy_button, &QPushButton::clicked, page, [this] { copy_summary(); });
     save_report_button = new QPushButton(session_text("Save report\u2026"), page);
     QObject::connect(save_report_button, &QPushButton::clicked, page, [this] { save_report(); });
+    add_history_button = new QPushButton(session_text("Add to history"), page);
+    QObject::connect(add_history_button, &QPushButton::clicked, page, [this] {
+        if (on_add_to_history)
+            on_add_to_history();
+    });
+    history_label = new QLabel(page);
+    history_label->setTextFormat(Qt::PlainText);
     rename_mark_button = new QPushButton(session_text("Rename mark\u2026"), page);
     rename_mark_button->setEnabled(false);
     QObject::connect(rename_mark_button, &QPushButton::clicked, page, [this] { rename_mark(); });
@@ -154,7 +161,8 @@ SessionTab::SessionTab(QWidget* parent, SharedValue<IncidentThresholds>& thresho
     buttons->addWidget(copy_button);
     buttons->addWidget(save_report_button);
     buttons->addWidget(rename_mark_button);
-    buttons->addStretch(1);
+    buttons->addWidget(add_history_button);
+    buttons->addWidget(history_label, 1);
     auto* left = new QVBoxLayout;
     left->addWidget(session_label);
     left->addWidget(reference_label);
@@ -373,15 +381,24 @@ void SessionTab::open_reference_log()
         const QString chosen = choose_reference_file ? choose_reference_file(page, reference_start_folder()) : QString();
         if (chosen.isEmpty())
             return;
-        open_reference_button->setEnabled(false);
-        QApplication::setOverrideCursor(Qt::BusyCursor);
-        // The window stays responsive while the log is read; a long read
-        // shows its progress and can be cancelled.
-        reference_reader->start(path_from_utf8(chosen.toStdString()));
+        open_reference(path_from_utf8(chosen.toStdString()));
     } catch (...) {
         set_log_text(error_report(std::current_exception()));
     }
 }
+
+void SessionTab::open_reference(const std::filesystem::path& file)
+{
+    if (reading_reference())
+        return;
+    open_reference_button->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    // The window stays responsive while the log is read; a long read
+    // shows its progress and can be cancelled.
+    reference_reader->start(file);
+}
+
+void SessionTab::show_history_outcome(const QString& text) const { history_label->setText(text); }
 
 void SessionTab::take_reference(ReferenceReader::Result result)
 {

@@ -70,6 +70,8 @@ public:
     // "Open reference log...": asks for a file and reads it on a worker; the
     // result arrives later through the event loop.
     void open_reference_log();
+    // Reads `file` as the reference, as a choice in that dialog would.
+    void open_reference(const std::filesystem::path& file);
     // Whether a reference read is under way.
     bool reading_reference() const { return reference_reader && reference_reader->busy(); }
     // "Copy summary": the shown summary, or the comparison, as tab-separated text.
@@ -97,6 +99,10 @@ public:
     // Shows the incident's worst sample on the Performance tab: the app, the
     // sample and the size of the list it lies in.
     std::function<void(const std::string& app, std::size_t sample, std::size_t sample_count)> on_inspect;
+    // "Add to history": the window adds the shown session; the outcome comes
+    // back through show_history_outcome.
+    std::function<void()> on_add_to_history;
+    void show_history_outcome(const QString& text) const;
     // "Rename mark…": which of the moments `names` (in the order of the
     // log's markers) and its new name; nothing when cancelled. Dialogs by
     // default; tests put the answer in their place.
@@ -111,6 +117,8 @@ public:
     QPushButton* open_reference_button = nullptr;
     QPushButton* copy_button = nullptr;
     QPushButton* save_report_button = nullptr;
+    QPushButton* add_history_button = nullptr;
+    QLabel* history_label = nullptr;
     QPushButton* rename_mark_button = nullptr;
     QTableWidget* summary_table = nullptr;
     QSpinBox* fps_share_box = nullptr;

@@ -184,6 +184,12 @@ QJsonObject FakeHeadset::state_json(const HeadsetState& state) const
         {"other_devices", to_json(state.other_devices)},
         {"record_file", qtext(path_to_utf8(dir_ / "calls.jsonl"))},
     };
+    if (!state.app_versions.empty()) {
+        QJsonObject versions;
+        for (const auto& [package, version] : state.app_versions)
+            versions.insert(qtext(package), qtext(version));
+        json.insert("app_versions", versions);
+    }
     if (state.pull_fails_after)
         json.insert("pull_fails_after", *state.pull_fails_after);
     if (state.pull_cut_bytes)
@@ -245,6 +251,9 @@ HeadsetState FakeHeadset::from_state_json(const QJsonObject& json)
     const auto properties = json.value("properties").toObject();
     for (auto it = properties.begin(); it != properties.end(); ++it)
         state.properties[it.key().toStdString()] = it.value().toString().toStdString();
+    const auto versions = json.value("app_versions").toObject();
+    for (auto it = versions.begin(); it != versions.end(); ++it)
+        state.app_versions[it.key().toStdString()] = it.value().toString().toStdString();
     state.service_running = json.value("service_running").toBool();
     state.service_lines = from_json(json.value("service_lines").toArray());
     state.activities = json.value("activities").toString().toStdString();

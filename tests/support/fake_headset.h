@@ -45,6 +45,7 @@ struct HeadsetState {
     bool attached = true;  // on USB
     std::vector<std::string> packages;
     std::map<std::string, std::string> properties;
+    std::map<std::string, std::string> app_versions;  // package -> versionName
     bool service_running = false;
     std::vector<std::string> service_lines;  // further lines of the service listing
     std::string activities;                  // the whole activity listing

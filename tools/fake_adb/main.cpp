@@ -13,6 +13,8 @@
 //   shell "am startservice -n <component>"   starts the metrics service
 //   shell "dumpsys activity activities | grep Run"
 //                                            the activity listing's lines holding "Run"
+//   shell "dumpsys package <package>"        the package manager's record of an installed
+//                                            package, with its "versionName=" line
 //   install <file>                           installs the companion app from an existing file
 //   pull /sdcard/Performance <dir>           copies the headset's log folder; into an
 //                                            existing <dir> as its sub-folder "Performance"
@@ -31,6 +33,8 @@
 //   "service_lines"     [text]  further lines of the service listing, shown whether
 //                               or not the service runs
 //   "activities"        text    the activity listing, lines separated by "\n"
+//   "app_versions"      {text: text}  the versionName of installed packages (a package
+//                               listed here or in "packages"; default "1.0")
 //   "marker_log"        text    the marker log's dump, lines separated by "\n"
 //   "performance_dir"   text    a local folder standing for /sdcard/Performance
 //                               ("" or absent: the headset has no such folder)
@@ -237,6 +241,20 @@ Reply list_services(const QJsonObject& state)
     return reply;
 }
 
+// As the package manager prints it: only an installed package has a record.
+std::string package_record(const QJsonObject& state, const std::string& package)
+{
+    const QString name = QString::fromStdString(package);
+    const QJsonObject versions = state.value("app_versions").toObject();
+    const bool installed = versions.contains(name) || state.value("packages").toArray().contains(name);
+    std::string record = "Dexopt state:\n  [" + package + "]\n\nPackages:\n";
+    if (!installed)
+        return "Unable to find package: " + package + "\n";
+    record += "  Package [" + package + "] (3f2a9c1):\n    userId=10123\n    versionCode=412 minSdk=29 targetSdk=32\n"
+              "    versionName=" + text(versions.value(name).toString("1.0")) + "\n    flags=[ HAS_CODE ALLOW_CLEAR_USER_DATA ]\n";
+    return record;
+}
+
 Reply shell(const QString& state_file, int device, const QJsonObject& state, const std::string& command)
 {
     if (command == "ip -f inet addr show wlan0")
@@ -259,6 +277,8 @@ Reply shell(const QString& state_file, int device, const QJsonObject& state, con
     }
 
     const auto words = split_words(command);
+    if (words.size() == 3 && words[0] == "dumpsys" && words[1] == "package")
+        return said(package_record(state, words[2]));
     if (words.size() == 2 && words[0] == "getprop")
         return said(text(state.value("properties").toObject().value(QString::fromStdString(words[1]))) + "\n");
     if (words.size() == 3 && words[0] == "setprop") {

@@ -8,8 +8,10 @@
 
 #include "Cli/Device/console.h"
 #include "Cli/Device/device_commands.h"
+#include "Cli/History/history_command.h"
 #include "Common/adb_commands.h"
 #include "Common/adb_manager.h"
+#include "Common/app_version.h"
 #include "Common/screen_capture.h"
 #include "Common/zarvo_helper.h"
 #include "Data/csv_reader.h"
@@ -49,6 +51,9 @@ struct RecordOptions {
     std::string out_dir;
     std::optional<std::string> serial;
     int wait = 30;
+    bool to_history = false;
+    std::optional<std::string> history;  // its URL; the default history when absent
+    std::optional<std::string> build;
     std::optional<int> screenshots;  // seconds between two pictures of the screen
 };
 
@@ -113,7 +118,10 @@ public:
             check_headset();
             now = view();
         }
-        return follow(before, now);
+        const int status = follow(before, now);
+        if (status == exit_passed && options_.to_history)
+            add_recorded_log();
+        return status;
     }
 
 private:
@@ -220,6 +228,34 @@ private:
     }
 
     bool stopped() const { return stop_signal() != 0; }
+
+    // The session just recorded, added to the history with the headset's
+    // model and serial and the build the headset names for the app.
+    void add_recorded_log()
+    {
+        const HistoryLocation location = history_location(options_.history);
+        std::optional<std::string> build = options_.build;
+        if (!build)
+            build = installed_version();
+        HistoryEntry entry = entry_of_log(recorded_log_, build, get_device().device_name.get(),
+                                          get_device().device_serial_number.get());
+        streams_.err << "added to the history " << shown_location(location) << " as session "
+                     << add_to_history(location, entry) << '\n';
+    }
+
+    // The app's versionName on the headset; nothing when it does not say.
+    // Only a package name reaches the headset's shell.
+    std::optional<std::string> installed_version()
+    {
+        if (!is_package_name(options_.app))
+            return std::nullopt;
+        try {
+            return version_name_of(
+                manager_->execute_cmd_command(adb_commands::app_package_info(manager_->adb, options_.app)));
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    }
 
     // Standard input, line by line, on a thread of its own that blocks in
     // the read; it is left to itself when the recording ends.
@@ -331,7 +367,8 @@ private:
         if (screens_)
             streams_.err << "kept " << screens_->kept() << " pictures of the screen in "
                          << path_to_utf8(dir_ / "Screens") << '\n';
-        streams_.out << path_to_utf8(dir_ / "Performance" / path_from_utf8(now.name)) << '\n';
+        recorded_log_ = path_to_utf8(dir_ / "Performance" / path_from_utf8(now.name));
+        streams_.out << recorded_log_ << '\n';
         return stopped() ? 128 + stop_signal() : exit_passed;
     }
 
@@ -358,6 +395,7 @@ private:
     CSVReader reader_;
     std::vector<ZarvoData> samples_;
     std::mutex notice_mutex_;
+    std::string recorded_log_;
     // Lines from standard input not yet taken; shared with the reading thread,
     // which may outlive the recorder.
     struct Lines {
@@ -395,6 +433,15 @@ void add_record_command(CLI::App& app, CommandRun& chosen)
         ->type_name("S")
         ->capture_default_str()
         ->check(at_least_one_second);
+    command
+        ->add_option("--history", options->history,
+                     "add the recorded session to the history (its URL, default the one history commands use)")
+        ->expected(0, 1)
+        ->type_name("[URL]");
+    command->add_option("--build", options->build,
+                        "the build's label in the history (default: the app's versionName on the headset, "
+                        "else the log's SDK version)")
+        ->type_name("B");
     command->add_option("--screenshots", options->screenshots,
                         "also keep a picture of the headset's screen every S seconds, in DIR/Screens")
         ->type_name("S")
@@ -405,7 +452,11 @@ void add_record_command(CLI::App& app, CommandRun& chosen)
                     "Exit status: 0 recorded, 2 no headset, no companion app or no row within --wait;\n"
                     "128 + the signal when Ctrl-C, SIGTERM or SIGHUP (as SIGTERM) stopped it: the running adb\n"
                     "ends at once and what was recorded is pulled within 10 s; a second signal ends it at once.");
-    command->callback([options, &chosen] {
+    command->callback([options, command, &chosen] {
+        // "--history" alone adds to the default history.
+        options->to_history = command->count("--history") > 0;
+        if (options->history && options->history->empty())
+            options->history.reset();
         chosen = [options](Streams& streams) {
             streams.err_is_terminal = error_stream_is_terminal();
             Recorder recorder(*options, streams);
