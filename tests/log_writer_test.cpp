@@ -34,7 +34,7 @@ TEST(LogWriter, ReadsBackAsTheSameSamples)
         }
         EXPECT_EQ(read[i], samples[i]) << i;
     }
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / "1-com.x-performance.csv.writing"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
 }
 
 TEST(LogWriter, AFolderInTheWayIsAnErrorAndLeavesNothing)
@@ -43,7 +43,8 @@ TEST(LogWriter, AFolderInTheWayIsAnErrorAndLeavesNothing)
     const auto file = dir.path() / "log.csv";
     std::filesystem::create_directory(file);
     EXPECT_THROW(write_log_file(file, test::steady_samples(2)), OSError);
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / "log.csv.writing"));
+    // Only the folder in the way is there: no part of the log is left.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
 }
 
 }  // namespace

@@ -555,7 +555,7 @@ TEST_F(ReportWriteTest, FullDiskNamesTheFileAndKeepsWhatWasThere)
     try {
         write_report(file, input_for(samples_), half_then_full);
         FAIL() << "no error";
-    } catch (const ReportWriteError& error) {
+    } catch (const FileWriteError& error) {
         EXPECT_EQ(error.path(), file);
         EXPECT_EQ(error.reason(), std::generic_category().message(ENOSPC));
         EXPECT_THAT(error.what(), HasSubstr(file.string()));
@@ -571,7 +571,7 @@ TEST_F(ReportWriteTest, MissingFolderNamesTheFile)
     try {
         write_report(file, input_for(samples_));
         FAIL() << "no error";
-    } catch (const ReportWriteError& error) {
+    } catch (const FileWriteError& error) {
         EXPECT_EQ(error.path(), file);
         EXPECT_THAT(error.what(), HasSubstr(file.string()));
         EXPECT_THAT(error.what(), HasSubstr("No such file or directory"));
@@ -595,7 +595,7 @@ TEST_F(ReportWriteTest, ReadOnlyFolderNamesTheFileAndLeavesNothing)
         try {
             write_report(file, input);
             _exit(1);
-        } catch (const ReportWriteError& error) {
+        } catch (const FileWriteError& error) {
             const std::string what = error.what();
             _exit(error.path() == file && what.find(file.string()) != std::string::npos &&
                           what.find("Permission denied") != std::string::npos

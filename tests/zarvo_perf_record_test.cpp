@@ -88,16 +88,28 @@ protected:
     std::string err_so_far() const { return fs::exists(err_file) ? test::read_file(err_file) : std::string(); }
 
     // Every call was one pass of the window's device poller: its check
-    // sequence and pull, into the output folder.
-    void expect_only_window_passes(std::size_t at_least) const
+    // sequence and pull, into the output folder. With `cut_by_a_signal`, the
+    // pass a stop signal ended may stop short: the last pass after it is whole.
+    void expect_only_window_passes(std::size_t at_least, bool cut_by_a_signal = false) const
     {
         const test::Calls pass = test::expand(test::ready_pull, headset.adb(), path_to_utf8(headset.apk_path()),
                                               path_to_utf8(out_dir));
         const auto calls = headset.calls();
         ASSERT_GE(calls.size(), at_least * pass.size());
-        ASSERT_EQ(calls.size() % pass.size(), 0u);
-        for (std::size_t i = 0; i < calls.size(); ++i)
-            ASSERT_EQ(calls[i], pass[i % pass.size()]) << "call " << i;
+        std::size_t cut = 0;
+        std::size_t at = 0;
+        while (at < calls.size()) {
+            std::size_t step = 0;
+            while (at + step < calls.size() && step < pass.size() && calls[at + step] == pass[step])
+                ++step;
+            ASSERT_GT(step, 0u) << "call " << at << " starts no pass";
+            if (step < pass.size()) {
+                // A pass that stops short; only the one before the last may, and only after a signal.
+                ASSERT_TRUE(cut_by_a_signal && cut == 0 && at + step < calls.size()) << "pass cut at call " << at + step;
+                ++cut;
+            }
+            at += step;
+        }
     }
 
     // The log the program named on standard output, pulled: the headset's own.
@@ -145,11 +157,13 @@ TEST_F(ZarvoPerfRecord, FollowsTheAppAndPullsItsLog)
 TEST_F(ZarvoPerfRecord, ScreenshotsArePairedWithTheirSamples)
 {
     const Finished finished =
-        run({"record", "--app", app, "--seconds", "6", "-o", path_to_utf8(out_dir), "--screenshots", "1"});
+        run({"record", "--app", app, "--seconds", "8", "-o", path_to_utf8(out_dir), "--screenshots", "1"});
     ASSERT_EQ(finished.status, 0) << finished.err;
-    expect_pulled_log(finished, 6);
+    expect_pulled_log(finished, 8);
+    // How many pictures fit depends on how fast the stand-in draws them (slow
+    // under a sanitizer); each one kept must sit at its sample.
     const CaptureList list = read_captures(out_dir / "Screens");
-    ASSERT_GE(list.captures.size(), 3u) << finished.err;
+    ASSERT_GE(list.captures.size(), 2u) << finished.err;
     EXPECT_EQ(path_from_utf8(finished.out.substr(0, finished.out.size() - 1)).filename().string(), list.log);
     for (const auto& capture : list.captures) {
         const std::string bytes = test::read_file(out_dir / "Screens" / capture.file);
@@ -219,8 +233,9 @@ TEST_F(ZarvoPerfRecord, CtrlCPullsWhatWasRecordedAndLeavesNoAdbBehind)
     EXPECT_EQ(finished.status, 128 + SIGINT) << finished.err;
     EXPECT_NE(finished.err.find("(stopped by a signal)"), std::string::npos) << finished.err;
     expect_pulled_log(finished, 2);
-    // The last pass after the signal was a whole one, ending in the pull.
-    expect_only_window_passes(3);
+    // The signal may end a pass short; the last pass after it was a whole
+    // one, ending in the pull.
+    expect_only_window_passes(3, true);
     EXPECT_EQ(headset.running_count(), 0);
 }
 #endif

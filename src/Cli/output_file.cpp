@@ -2,7 +2,7 @@
 
 #include "Cli/cli_app.h"
 #include "Data/utf8.h"
-#include "Report/report_file.h"
+#include "Data/whole_file.h"
 
 #include <filesystem>
 #include <ostream>
@@ -53,7 +53,7 @@ void write_output(const std::string& file, std::string_view bytes, std::ostream&
         } else {
             write_file_whole(path, bytes);
         }
-    } catch (const ReportWriteError& error) {
+    } catch (const FileWriteError& error) {
         throw UsageError("cannot write " + file + ": " + error.reason());
     }
 }

@@ -7,7 +7,7 @@
 #include "Data/screen_captures.h"
 #include "Data/session_clock.h"
 #include "Data/utf8.h"
-#include "Report/report_file.h"
+#include "Data/whole_file.h"
 #include "Report/session_report.h"
 
 #include <CLI/CLI.hpp>

@@ -1,13 +1,13 @@
 #include "Data/log_writer.h"
 
+#include "Data/whole_file.h"
+
 #include "Data/errors.h"
 #include "Data/log_parser.h"
 #include "Data/utf8.h"
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <system_error>
 
 namespace zarvo {
 
@@ -90,26 +90,7 @@ std::string log_text(std::span<const ZarvoData> samples)
 
 void write_log_file(const std::filesystem::path& file, std::span<const ZarvoData> samples)
 {
-    const std::string text = log_text(samples);
-    std::filesystem::path beside = file;
-    beside += ".writing";
-    {
-        std::ofstream out(beside, std::ios::binary | std::ios::trunc);
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(beside, ignored);
-            throw OSError("cannot write the log " + path_to_utf8(file));
-        }
-    }
-    std::error_code code;
-    std::filesystem::rename(beside, file, code);
-    if (code) {
-        std::error_code ignored;
-        std::filesystem::remove(beside, ignored);
-        throw OSError("cannot write the log " + path_to_utf8(file) + ": " + code.message());
-    }
+    write_file_whole(file, log_text(samples));
 }
 
 }  // namespace zarvo

@@ -15,8 +15,7 @@ namespace zarvo {
 // a comma, a quote or a line break.
 std::string log_text(std::span<const ZarvoData> samples);
 
-// Writes log_text beside `file` and renames it into place, so that a
-// failure leaves no cut log. Throws the fitting ZarvoError.
+// Writes log_text whole or not at all (write_file_whole). Throws FileWriteError.
 void write_log_file(const std::filesystem::path& file, std::span<const ZarvoData> samples);
 
 }  // namespace zarvo

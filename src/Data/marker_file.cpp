@@ -1,5 +1,7 @@
 #include "Data/marker_file.h"
 
+#include "Data/whole_file.h"
+
 #include "Data/errors.h"
 #include "Data/utf8.h"
 
@@ -75,22 +77,7 @@ std::vector<Marker> read_markers_file(const std::filesystem::path& file, std::ve
 
 void write_markers_file(const std::filesystem::path& file, std::span<const Marker> markers)
 {
-    const std::string text = markers_json_text(markers);
-    std::filesystem::path part = file;
-    part += ".part";
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.close();
-        if (!out)
-            throw OSError("cannot write " + path_to_utf8(part));
-    }
-    std::error_code code;
-    std::filesystem::rename(part, file, code);
-    if (code) {
-        std::filesystem::remove(part, code);
-        throw OSError("cannot write " + path_to_utf8(file));
-    }
+    write_file_whole(file, markers_json_text(markers));
 }
 
 }  // namespace zarvo

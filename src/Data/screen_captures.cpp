@@ -1,5 +1,7 @@
 #include "Data/screen_captures.h"
 
+#include "Data/whole_file.h"
+
 #include "Data/errors.h"
 #include "Data/utf8.h"
 
@@ -84,20 +86,7 @@ CaptureList read_captures(const fs::path& folder)
 
 void write_captures(const fs::path& folder, const CaptureList& list)
 {
-    const fs::path file = folder / captures_file_name;
-    const fs::path part = folder / (std::string(captures_file_name) + ".part");
-    const std::string text = captures_json(list);
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.close();
-        if (!out)
-            throw OSError("cannot write " + path_to_utf8(part));
-    }
-    std::error_code code;
-    fs::rename(part, file, code);
-    if (code)
-        throw OSError("cannot replace " + path_to_utf8(file) + ": " + code.message());
+    write_file_whole(folder / captures_file_name, captures_json(list));
 }
 
 std::optional<std::size_t> nearest_capture(const std::vector<ScreenCapture>& captures, std::size_t sample)

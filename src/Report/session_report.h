@@ -8,7 +8,7 @@
 #include "Data/session_markers.h"
 #include "Data/zarvo_data.h"
 #include "Report/report_trend.h"
-#include "Report/report_file.h"
+#include "Data/whole_file.h"
 #include "Report/report_screens.h"
 
 #include <cstddef>
@@ -55,7 +55,7 @@ std::string render_report(const ReportInput& input);
 std::string suggested_report_name(const ReportInput& input);
 
 // Writes the page beside `file` and renames it into place, so that no partial
-// file is ever left under the chosen name. Throws ReportWriteError, whose
+// file is ever left under the chosen name. Throws FileWriteError, whose
 // what() names the path and the reason (no space left, no permission, ...).
 // `write` stands in for fwrite in tests.
 void write_report(const std::filesystem::path& file, const ReportInput& input, const WriteBytes& write = {});

@@ -70,7 +70,7 @@ std::optional<fs::path> save_session_report(QWidget* parent, const ReportInput& 
         const BusyCursor busy;
         write_report(file, input);
         return file;
-    } catch (const ReportWriteError& error) {
+    } catch (const FileWriteError& error) {
         set_log_text(error_report(error));
         std::string text = text_of("The report cannot be written.") + '\n';
         text += labelled("File:", path_to_utf8(error.path())) + '\n';

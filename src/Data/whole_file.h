@@ -17,11 +17,11 @@ namespace zarvo {
 
 // A file could not be written: which one, and why in the system's words
 // ("No space left on device", "Permission denied", ...).
-class ReportWriteError : public OSError {
+class FileWriteError : public OSError {
 public:
-    ReportWriteError(const std::filesystem::path& path, const std::string& reason,
+    FileWriteError(const std::filesystem::path& path, const std::string& reason,
                      std::source_location where = std::source_location::current());
-    const char* kind() const noexcept override { return "ReportWriteError"; }
+    const char* kind() const noexcept override { return "FileWriteError"; }
     const std::filesystem::path& path() const noexcept { return path_; }
     const std::string& reason() const noexcept { return reason_; }
 
@@ -35,7 +35,7 @@ private:
 // a full disk.
 using WriteBytes = std::function<std::size_t(const char* bytes, std::size_t size, std::FILE* file)>;
 
-// Throws ReportWriteError naming `file` (or the temporary, when that is
+// Throws FileWriteError naming `file` (or the temporary, when that is
 // where it failed). A symbolic link stays: the file it leads to is replaced.
 void write_file_whole(const std::filesystem::path& file, std::string_view bytes, const WriteBytes& write = {});
 
@@ -50,7 +50,7 @@ OutputPlace output_place(const std::filesystem::path& file);
 
 // Writes `bytes` into the passage `file` as it stands: nothing is created,
 // truncated or renamed. A FIFO that no one reads fails at once instead of
-// waiting for a reader. Throws ReportWriteError.
+// waiting for a reader. Throws FileWriteError.
 void write_file_through(const std::filesystem::path& file, std::string_view bytes);
 
 }  // namespace zarvo

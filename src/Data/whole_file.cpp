@@ -1,4 +1,4 @@
-#include "Report/report_file.h"
+#include "Data/whole_file.h"
 
 #include "Data/utf8.h"
 
@@ -88,7 +88,7 @@ private:
 
 }  // namespace
 
-ReportWriteError::ReportWriteError(const fs::path& path, const std::string& reason, std::source_location where)
+FileWriteError::FileWriteError(const fs::path& path, const std::string& reason, std::source_location where)
     : OSError("Cannot write " + path_to_utf8(path) + ": " + reason, where), path_(path), reason_(reason)
 {
 }
@@ -96,7 +96,7 @@ ReportWriteError::ReportWriteError(const fs::path& path, const std::string& reas
 void write_file_whole(const fs::path& chosen, std::string_view bytes, const WriteBytes& write)
 {
     if (chosen.filename().empty())
-        throw ReportWriteError(chosen, reason_of(EISDIR));
+        throw FileWriteError(chosen, reason_of(EISDIR));
     // Through a link to a file, the file is what is replaced; the link stays.
     std::error_code link_code;
     fs::path target = chosen;
@@ -112,7 +112,7 @@ void write_file_whole(const fs::path& chosen, std::string_view bytes, const Writ
     errno = 0;
     temporary.file() = open_for_writing(temporary.path());
     if (!temporary.file())
-        throw ReportWriteError(chosen, reason_of(errno ? errno : EIO));
+        throw FileWriteError(chosen, reason_of(errno ? errno : EIO));
 
     std::size_t written = 0;
     while (written < bytes.size()) {
@@ -121,7 +121,7 @@ void write_file_whole(const fs::path& chosen, std::string_view bytes, const Writ
         const std::size_t wrote = write ? write(bytes.data() + written, size, temporary.file())
                                         : std::fwrite(bytes.data() + written, 1, size, temporary.file());
         if (wrote == 0)
-            throw ReportWriteError(chosen, reason_of(errno ? errno : EIO));
+            throw FileWriteError(chosen, reason_of(errno ? errno : EIO));
         written += wrote;
     }
     errno = 0;
@@ -130,12 +130,12 @@ void write_file_whole(const fs::path& chosen, std::string_view bytes, const Writ
     std::FILE* const open = temporary.file();
     temporary.file() = nullptr;
     if (std::fclose(open) != 0 || !flushed)
-        throw ReportWriteError(chosen, reason_of(flush_error ? flush_error : errno ? errno : EIO));
+        throw FileWriteError(chosen, reason_of(flush_error ? flush_error : errno ? errno : EIO));
 
     std::error_code code;
     fs::rename(temporary.path(), file, code);
     if (code)
-        throw ReportWriteError(chosen, code.message());
+        throw FileWriteError(chosen, code.message());
     temporary.keep();
 }
 
@@ -160,18 +160,18 @@ void write_file_through(const fs::path& file, std::string_view bytes)
     errno = 0;
     std::FILE* out = _wfopen(file.c_str(), L"ab");
     if (!out)
-        throw ReportWriteError(file, reason_of(errno ? errno : EIO));
+        throw FileWriteError(file, reason_of(errno ? errno : EIO));
     const std::size_t wrote = std::fwrite(bytes.data(), 1, bytes.size(), out);
     const int write_error = errno;
     if (std::fclose(out) != 0 || wrote != bytes.size())
-        throw ReportWriteError(file, reason_of(write_error ? write_error : EIO));
+        throw FileWriteError(file, reason_of(write_error ? write_error : EIO));
 #else
     // Non-blocking, so that a FIFO with no reader fails (ENXIO) rather than
     // holds the program; then blocking again, as a pipe's writer expects.
     const int fd = ::open(file.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         const int error = errno;
-        throw ReportWriteError(file, error == ENXIO ? "no one reads from it" : reason_of(error));
+        throw FileWriteError(file, error == ENXIO ? "no one reads from it" : reason_of(error));
     }
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0)
@@ -184,12 +184,12 @@ void write_file_through(const fs::path& file, std::string_view bytes)
         if (n <= 0) {
             const int error = n < 0 ? errno : EIO;
             ::close(fd);
-            throw ReportWriteError(file, reason_of(error));
+            throw FileWriteError(file, reason_of(error));
         }
         written += static_cast<std::size_t>(n);
     }
     if (::close(fd) != 0 && errno != EINTR)
-        throw ReportWriteError(file, reason_of(errno));
+        throw FileWriteError(file, reason_of(errno));
 #endif
 }
 
