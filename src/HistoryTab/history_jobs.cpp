@@ -12,6 +12,7 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <thread>
 
@@ -36,17 +37,41 @@ void deliver(QPointer<QObject> context, Result result)
 
 }  // namespace
 
+// Longer than a local file takes, far shorter than a server's connect limit.
+constexpr auto close_wait = std::chrono::seconds(3);
+
+HistoryJobs::HistoryJobs() : alive_(std::make_unique<QObject>()) {}
+
+HistoryJobs::~HistoryJobs()
+{
+    std::unique_lock guard(running_->mutex);
+    running_->ended.wait_for(guard, close_wait, [this] { return running_->count == 0; });
+}
+
 void HistoryJobs::run(std::function<void()> job)
 {
     // The thread ends by itself; one that waits for a server that went away
     // keeps no one else waiting, and never the process alive.
-    std::thread([job = std::move(job)]() mutable {
-        try {
-            job();
-        } catch (...) {
-            set_log_text(error_report(std::current_exception()));
-        }
-    }).detach();
+    {
+        const std::scoped_lock guard(running_->mutex);
+        ++running_->count;
+    }
+    try {
+        std::thread([job = std::move(job), running = running_]() mutable {
+            try {
+                job();
+            } catch (...) {
+                set_log_text(error_report(std::current_exception()));
+            }
+            const std::scoped_lock guard(running->mutex);
+            --running->count;
+            running->ended.notify_all();
+        }).detach();
+    } catch (...) {
+        const std::scoped_lock guard(running_->mutex);
+        --running_->count;
+        throw;
+    }
 }
 
 void HistoryJobs::load(std::string app, std::optional<std::string> device, std::string key,

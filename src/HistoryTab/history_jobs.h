@@ -11,10 +11,12 @@
 #include <QObject>
 #include <QPointer>
 
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,7 +37,11 @@ struct HistoryListing {
 class HistoryJobs {
 public:
     // Results are delivered on the thread that made the jobs, while they live.
-    HistoryJobs() : alive_(std::make_unique<QObject>()) {}
+    HistoryJobs();
+    // Waits a little for the jobs under way, so that none is inside the
+    // database drivers while the program takes them down; one that waits
+    // for a server longer than that is left to itself.
+    ~HistoryJobs();
     HistoryJobs(const HistoryJobs&) = delete;
     HistoryJobs& operator=(const HistoryJobs&) = delete;
 
@@ -62,6 +68,13 @@ private:
     void run(std::function<void()> job);
     // Gone with the jobs: a result that comes later is dropped.
     std::unique_ptr<QObject> alive_;
+    // The jobs under way, shared with their threads.
+    struct Running {
+        std::mutex mutex;
+        std::condition_variable ended;
+        int count = 0;  // guarded by mutex
+    };
+    std::shared_ptr<Running> running_ = std::make_shared<Running>();
 };
 
 }  // namespace zarvo
