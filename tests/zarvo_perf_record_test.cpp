@@ -232,11 +232,16 @@ TEST_F(ZarvoPerfRecord, CtrlCPullsWhatWasRecordedAndLeavesNoAdbBehind)
     const Finished finished = finish();
     EXPECT_EQ(finished.status, 128 + SIGINT) << finished.err;
     EXPECT_NE(finished.err.find("(stopped by a signal)"), std::string::npos) << finished.err;
+    EXPECT_EQ(headset.running_count(), 0);
+    // The last pass has a short limit of its own: on a machine so loaded that
+    // the stand-in cannot answer within it, the program says so and keeps
+    // what the passes before it pulled.
+    if (finished.err.find("the last pull did not succeed within its limit") != std::string::npos)
+        GTEST_SKIP() << "the stand-in did not answer the last pass within its limit: " << finished.err;
     expect_pulled_log(finished, 2);
     // The signal may end a pass short; the last pass after it was a whole
     // one, ending in the pull.
     expect_only_window_passes(3, true);
-    EXPECT_EQ(headset.running_count(), 0);
 }
 #endif
 

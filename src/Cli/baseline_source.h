@@ -53,6 +53,6 @@ void set_trend_source(TrendSource source);
 TrendSource trend_source();
 
 // "history" or "history:N" (N from 1); throws UsageError otherwise.
-int baseline_sessions_of(std::string_view spec);
+int baseline_sessions_of(std::string_view given);
 
 }  // namespace zarvo::cli
