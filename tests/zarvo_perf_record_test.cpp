@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #if !defined(_WIN32)
 #include <signal.h>
 #endif
@@ -268,8 +270,21 @@ TEST_P(StopWhileAdbHangs, EndsTheHungAdbAndLeavesNoChild)
     stalled.stall_for = "pull";
     stalled.stall_ms = 600000;
     headset.set_state(stalled);
-    // A pull has started and hangs.
-    ASSERT_TRUE(test::wait_for([&] { return headset.running_count() == 1; }, 30s));
+    // A pull that started after the change (so it hangs) is the one running;
+    // one that started before it may still finish meanwhile.
+    const auto pulls = [&] {
+        const auto calls = headset.calls();
+        return std::count_if(calls.begin(), calls.end(),
+                             [](const test::Args& call) { return call.size() > 1 && call[1] == "pull"; });
+    };
+    const auto pulls_before = pulls();
+    ASSERT_TRUE(test::wait_for(
+        [&] {
+            const auto calls = headset.calls();
+            return pulls() > pulls_before && headset.running_count() == 1 && calls.back().size() > 1 &&
+                   calls.back()[1] == "pull";
+        },
+        30s));
     std::this_thread::sleep_for(300ms);
     ASSERT_EQ(headset.running_count(), 1);
     const auto signalled = std::chrono::steady_clock::now();
