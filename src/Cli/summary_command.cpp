@@ -1,6 +1,7 @@
 #include "Cli/summary_command.h"
 
 #include "Cli/number_text.h"
+#include "Cli/text_columns.h"
 #include "Data/incident_cause.h"
 #include "Data/session_text.h"
 #include "Data/summary_keys.h"
@@ -19,14 +20,6 @@ namespace zarvo::cli {
 namespace {
 
 constexpr const char* no_value_text = "n/a";
-
-std::string padded(std::string text, std::size_t width, bool right = false)
-{
-    if (text.size() >= width)
-        return text;
-    const std::string fill(width - text.size(), ' ');
-    return right ? fill + text : text + fill;
-}
 
 // The stretches and moments, then a summary column per stretch.
 std::string stretch_listing(const SessionInput& input)

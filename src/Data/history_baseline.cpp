@@ -1,5 +1,7 @@
 #include "Data/history_baseline.h"
 
+#include "Data/summary_keys.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -32,11 +34,15 @@ bool is_regression(double value, const Baseline& baseline, Better better, int de
     return worse_by > regression_margin(baseline, decimals);
 }
 
-}  // namespace zarvo
+std::vector<bool> key_regressions(std::string_view key, std::span<const std::optional<double>> values, int count)
+{
+    const auto row = summary_row_of(key);
+    if (!row)
+        return std::vector<bool>(values.size(), false);
+    const SummaryRowInfo& info = summary_row_info(*row);
+    return regressions_in(values, count, info.better, info.decimals);
+}
 
-#include "Data/summary_keys.h"
-
-namespace zarvo {
 
 SessionSummary median_summary(std::span<const KeyValues> sessions)
 {

@@ -3,10 +3,13 @@
 // their values and how far they spread, and whether a new value is worse than
 // that by more than the sessions' own noise.
 
+#include "Data/history_entry.h"
 #include "Data/session_summary.h"
 
 #include <optional>
 #include <span>
+#include <string_view>
+#include <vector>
 
 namespace zarvo {
 
@@ -35,13 +38,6 @@ double regression_margin(const Baseline& baseline, int decimals);
 // regression_min_sessions.
 bool is_regression(double value, const Baseline& baseline, Better better, int decimals);
 
-}  // namespace zarvo
-
-#include "Data/history_entry.h"
-
-#include <vector>
-
-namespace zarvo {
 
 // The median of each summary key over `sessions`, as a summary that gates can
 // compare with; a key no session has stays empty.
@@ -50,5 +46,10 @@ SessionSummary median_summary(std::span<const KeyValues> sessions);
 // For each value in order, whether it regresses against the baseline of the
 // `count` values before it that exist.
 std::vector<bool> regressions_in(std::span<const std::optional<double>> values, int count, Better better, int decimals);
+
+// regressions_in with the better direction and decimals of the summary key
+// `key`; none for a key the summary does not know.
+std::vector<bool> key_regressions(std::string_view key, std::span<const std::optional<double>> values,
+                                  int count = default_baseline_sessions);
 
 }  // namespace zarvo

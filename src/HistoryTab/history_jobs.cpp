@@ -99,10 +99,7 @@ void HistoryJobs::load(std::string app, std::optional<std::string> device, std::
                 std::vector<std::optional<double>> values;
                 for (const TrendPoint& point : listing.trend)
                     values.push_back(point.value);
-                const auto row = summary_row_of(key);
-                const SummaryRowInfo& info = summary_row_info(row.value_or(SummaryRow::samples));
-                listing.regressions = regressions_in(values, default_baseline_sessions,
-                                                     row ? info.better : Better::neither, info.decimals);
+                listing.regressions = key_regressions(key, values);
             }
         } catch (const std::exception& error) {
             set_log_text(error_report(std::current_exception()));

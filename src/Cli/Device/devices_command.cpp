@@ -4,6 +4,7 @@
 
 #include "Cli/Device/console.h"
 #include "Cli/Device/device_commands.h"
+#include "Cli/text_columns.h"
 #include "Common/adb_commands.h"
 #include "Common/adb_devices.h"
 #include "Common/adb_manager.h"
@@ -17,13 +18,6 @@
 namespace zarvo::cli {
 
 namespace {
-
-std::string padded(std::string text, std::size_t width)
-{
-    if (text.size() < width)
-        text.append(width - text.size(), ' ');
-    return text;
-}
 
 // What the device is to the tool, in a few words.
 std::string verdict(ADBManager& manager, const AdbDevice& device)

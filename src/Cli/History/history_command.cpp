@@ -1,7 +1,9 @@
 #include "Cli/History/history_command.h"
 
 #include "Cli/baseline_source.h"
+#include "Cli/number_text.h"
 #include "Cli/session_input.h"
+#include "Cli/text_columns.h"
 #include "Data/csv_reader.h"
 #include "Data/history_baseline.h"
 #include "Data/summary_keys.h"
@@ -20,15 +22,6 @@
 namespace zarvo::cli {
 
 namespace {
-
-// Names are kept as the text that JSON and the report will show.
-std::string as_text(const std::string& text) { return markup_text(text); }
-
-std::string number_text(double value)
-{
-    nlohmann::json number = value;
-    return number.dump();
-}
 
 nlohmann::ordered_json summary_object(const KeyValues& values)
 {
@@ -56,13 +49,6 @@ HistoryFilter filter_of(const std::optional<std::string>& app, const std::option
 }
 
 std::string shown_or_dash(const std::string& text) { return text.empty() ? "-" : text; }
-
-std::string padded(std::string text, std::size_t width)
-{
-    if (text.size() < width)
-        text.append(width - text.size(), ' ');
-    return text;
-}
 
 const SummaryKey& summary_key_named(const std::string& key)
 {
@@ -135,9 +121,9 @@ void add_list_command(CLI::App& history, CommandRun& chosen, const std::shared_p
                     const auto found = entry.summary.find(key);
                     return found == entry.summary.end() ? std::string("-") : number_text(found->second);
                 };
-                streams.out << padded(std::to_string(entry.id), 8) << padded(as_text(entry.app), 28)
-                            << padded(as_text(shown_or_dash(entry.build)), 16)
-                            << padded(as_text(shown_or_dash(entry.device)), 16)
+                streams.out << padded(std::to_string(entry.id), 8) << padded(markup_text(entry.app), 28)
+                            << padded(markup_text(shown_or_dash(entry.build)), 16)
+                            << padded(markup_text(shown_or_dash(entry.device)), 16)
                             << padded(std::to_string(entry.samples), 9) << padded(value("fps_1pct_low"), 14)
                             << value("frame_time_p99") << '\n';
             }
@@ -184,12 +170,12 @@ void add_show_command(CLI::App& history, CommandRun& chosen, const std::shared_p
                 streams.out << json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
                 return exit_passed;
             }
-            streams.out << "session " << entry->id << "\napp: " << as_text(entry->app)
-                        << "\nbuild: " << as_text(shown_or_dash(entry->build))
-                        << "\ndevice: " << as_text(shown_or_dash(entry->device))
-                        << "\nserial: " << as_text(shown_or_dash(entry->serial))
+            streams.out << "session " << entry->id << "\napp: " << markup_text(entry->app)
+                        << "\nbuild: " << markup_text(shown_or_dash(entry->build))
+                        << "\ndevice: " << markup_text(shown_or_dash(entry->device))
+                        << "\nserial: " << markup_text(shown_or_dash(entry->serial))
                         << "\nstart: " << number_text(entry->start) << "\nsamples: " << entry->samples
-                        << "\nlog: " << as_text(shown_or_dash(entry->log_path)) << "\n\n";
+                        << "\nlog: " << markup_text(shown_or_dash(entry->log_path)) << "\n\n";
             for (const SummaryKey& key : summary_keys) {
                 const auto found = entry->summary.find(std::string(key.key));
                 streams.out << padded(std::string(key.key), 22)
@@ -241,8 +227,7 @@ void add_trend_command(CLI::App& history, CommandRun& chosen, const std::shared_
             std::vector<std::optional<double>> values;
             for (const TrendPoint& point : points)
                 values.push_back(point.value);
-            const SummaryRowInfo& info = summary_row_info(key.row);
-            const std::vector<bool> flags = regressions_in(values, options->sessions, info.better, info.decimals);
+            const std::vector<bool> flags = key_regressions(key.key, values, options->sessions);
             if (options->json) {
                 nlohmann::ordered_json list = nlohmann::ordered_json::array();
                 for (std::size_t i = 0; i < points.size(); ++i)
@@ -263,8 +248,8 @@ void add_trend_command(CLI::App& history, CommandRun& chosen, const std::shared_
             streams.out << padded("id", 8) << padded("build", 16) << padded("device", 16) << options->key << '\n';
             for (std::size_t i = 0; i < points.size(); ++i)
                 streams.out << padded(std::to_string(points[i].id), 8)
-                            << padded(as_text(shown_or_dash(points[i].build)), 16)
-                            << padded(as_text(shown_or_dash(points[i].device)), 16)
+                            << padded(markup_text(shown_or_dash(points[i].build)), 16)
+                            << padded(markup_text(shown_or_dash(points[i].device)), 16)
                             << (points[i].value ? number_text(*points[i].value) : std::string("-"))
                             << (flags[i] ? "  regression" : "") << '\n';
             return exit_passed;
@@ -340,10 +325,7 @@ std::optional<ReportTrend> history_trend(const TrendRequest& request)
                 const auto found = entry->summary.find(key);
                 values.push_back(found == entry->summary.end() ? std::nullopt : std::optional(found->second));
             }
-            const auto row = summary_row_of(key);
-            const SummaryRowInfo& info = summary_row_info(row.value_or(SummaryRow::samples));
-            flags.push_back(regressions_in(values, default_baseline_sessions, row ? info.better : Better::neither,
-                                           info.decimals));
+            flags.push_back(key_regressions(key, values));
         }
         const std::size_t first = line.size() > report_trend_rows ? line.size() - report_trend_rows : 0;
         for (std::size_t i = first; i < line.size(); ++i) {
@@ -386,14 +368,14 @@ HistoryEntry entry_of_log(const std::string& log_file, const std::optional<std::
     HistoryEntry entry = history_entry_of(input.samples, input.summary, input.incidents, input.causes);
     // The stretches the markers beside the log mark out.
     for (const StretchSummary& stretch : input.stretches)
-        entry.stretches[as_text(stretch.stretch.name)] = key_values_of(stretch.summary);
-    entry.app = as_text(std::string(*app));
-    entry.build = as_text(build.value_or(build_from_log(input.samples)));
-    entry.device = as_text(device.value_or(""));
-    entry.serial = as_text(serial.value_or(""));
+        entry.stretches[markup_text(stretch.stretch.name)] = key_values_of(stretch.summary);
+    entry.app = markup_text(std::string(*app));
+    entry.build = markup_text(build.value_or(build_from_log(input.samples)));
+    entry.device = markup_text(device.value_or(""));
+    entry.serial = markup_text(serial.value_or(""));
     std::error_code error;
     const std::filesystem::path whole = std::filesystem::absolute(path, error);
-    entry.log_path = as_text(path_to_utf8(error ? path : whole));
+    entry.log_path = markup_text(path_to_utf8(error ? path : whole));
     return entry;
 }
 
