@@ -14,7 +14,9 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -304,18 +306,17 @@ std::optional<ReportTrend> history_trend(const TrendRequest& request)
         return std::nullopt;
     auto store = open_store(location);
     try {
-        const std::vector<HistoryEntry> all = store->list(filter_of(request.app, std::nullopt));
-        const auto self = std::find_if(all.rbegin(), all.rend(),
-                                       [&](const HistoryEntry& entry) { return entry.start == request.start; });
-        if (self == all.rend())
+        // Only the sessions the page shows, and the ones their flags are judged against.
+        const double through = std::nextafter(request.start, std::numeric_limits<double>::infinity());
+        const std::vector<HistoryEntry> newest = store->newest(filter_of(request.app, std::nullopt), 1, through);
+        if (newest.empty() || newest.front().start != request.start)
             return std::nullopt;
+        const std::vector<HistoryEntry> kept = store->newest(
+            filter_of(request.app, newest.front().device), report_trend_rows + default_baseline_sessions, through);
         std::vector<const HistoryEntry*> line;
-        for (const HistoryEntry& entry : all) {
-            if (entry.device == self->device)
-                line.push_back(&entry);
-            if (&entry == &*self)
-                break;
-        }
+        for (const HistoryEntry& entry : kept)
+            line.push_back(&entry);
+        const HistoryEntry* self = line.back();
         ReportTrend trend;
         trend.keys = report_trend_keys();
         std::vector<std::vector<bool>> flags;
@@ -329,7 +330,7 @@ std::optional<ReportTrend> history_trend(const TrendRequest& request)
         }
         const std::size_t first = line.size() > report_trend_rows ? line.size() - report_trend_rows : 0;
         for (std::size_t i = first; i < line.size(); ++i) {
-            ReportTrend::Row row{line[i]->build, line[i]->device, {}, {}, line[i] == &*self};
+            ReportTrend::Row row{line[i]->build, line[i]->device, {}, {}, line[i] == self};
             for (std::size_t k = 0; k < trend.keys.size(); ++k) {
                 const auto found = line[i]->summary.find(trend.keys[k]);
                 row.values.push_back(found == line[i]->summary.end() ? std::nullopt : std::optional(found->second));
